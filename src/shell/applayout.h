@@ -1,0 +1,61 @@
+#pragma once
+// Where the program finds and keeps its files. Two layouts:
+//  - portable: the program folder holds a "Profiles" folder (the build tree, a copied
+//    program folder). Everything lives in the program folder: profiles, preferences,
+//    logs, the help file and the encoder link "wmaspi.dll".
+//  - installed: no "Profiles" folder beside the executable. Shared data (shipped
+//    profiles, the default preferences, the manual) is in "../share/orvelle/" relative
+//    to the executable; the user's files follow the XDG base directories.
+// Every path the window and orvelle-cli use comes from here.
+#include <QString>
+#include <QStringList>
+
+class AppLayout
+{
+public:
+    // The layout of the program whose executable lies in programDir.
+    static AppLayout forProgramDir(const QString &programDir);
+
+    bool isPortable() const { return m_portable; }
+    // The executable's folder, ending in "/".
+    QString appDir() const { return m_appDir; }
+    // Shipped, read-only data ("Profiles/", "Preferences.ini", the manual), ending in "/".
+    // The program folder when portable.
+    QString dataDir() const { return m_dataDir; }
+    // The folder of "Preferences.ini", ending in "/": the program folder when portable,
+    // $XDG_CONFIG_HOME/orvelle/ when installed.
+    QString configDir() const { return m_configDir; }
+    QString preferencesPath() const { return m_configDir + QStringLiteral("Preferences.ini"); }
+    // The default preferences shipped with the program (seed of preferencesPath()).
+    QString shippedPreferencesPath() const { return m_dataDir + QStringLiteral("Preferences.ini"); }
+    // Shipped profiles, ending in "/".
+    QString shippedProfilesDir() const { return m_dataDir + QStringLiteral("Profiles/"); }
+    // Where the user's profiles are read from and saved to, ending in "/": the program's
+    // "Profiles/" when portable, $XDG_DATA_HOME/orvelle/Profiles/ when installed.
+    QString userProfilesDir() const { return m_userProfilesDir; }
+    // The profile folders to read, lowest priority first (a later folder's file wins on
+    // a name clash): one folder when portable, shipped then user's when installed.
+    QStringList profileDirs() const;
+    // Per-run logs, ending in "/": "logs/" in the program folder when portable,
+    // $XDG_STATE_HOME/orvelle/logs/ when installed.
+    QString logDir() const { return m_logDir; }
+    // The encoder: "wmaspi.dll" beside the program when it exists, otherwise "ffmpeg"
+    // found on PATH; empty when there is none.
+    QString encoderPath() const;
+    // The help file the text names, beside the program.
+    QString helpFilePath() const;
+    // The user manual shipped as HTML.
+    QString manualPath() const { return m_dataDir + QStringLiteral("manual/index.html"); }
+    // The output folder before the user has chosen one, ending in "/": the program folder
+    // when portable, the user's Videos folder (or home) when installed.
+    QString defaultOutputDir() const { return m_defaultOutputDir; }
+
+private:
+    bool m_portable = true;
+    QString m_appDir;
+    QString m_dataDir;
+    QString m_configDir;
+    QString m_userProfilesDir;
+    QString m_logDir;
+    QString m_defaultOutputDir;
+};
