@@ -2,6 +2,7 @@
 
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "shell/applayout.h"
 #include "shell/product.h"
 #include "shell/startup.h"
 #include "shell/ui/folderpicker.h"
@@ -466,7 +467,13 @@ void TMainForm::bbtnOpenClick()
         QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
 }
 
-void TMainForm::tbtnHelpClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile)); }
+void TMainForm::tbtnHelpClick()
+{
+    // The help file beside the program when there is one, otherwise the manual shipped with
+    // the program. What the desktop makes of the request is not examined.
+    const QString path = QFileInfo(HelpFile).isFile() ? HelpFile : AppLayout::forProgramDir(AppDir).manualPath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 void TMainForm::dragEnterEvent(QDragEnterEvent *event)
 {
