@@ -292,7 +292,9 @@ private Q_SLOTS:
             return v;
         }();
 
-        // Hovering over the border shows the column-resize cursor; elsewhere it goes.
+        // Hovering over the border shows the column-resize cursor; elsewhere it goes (the
+        // grid hears moves without a button only when it tracks the mouse).
+        QVERIFY(vp->hasMouseTracking());
         const QPoint border(startWidth, 9);
         sendMove(vp, QPoint(startWidth / 2, 9), Qt::NoButton, Qt::NoModifier);
         QVERIFY(vp->cursor().shape() != Qt::SplitHCursor);

@@ -227,7 +227,7 @@ TValueListEditor::TValueListEditor(QWidget *parent) : QTableView(parent), m_mode
     setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                     | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    setMouseTracking(true);  // the column-resize cursor shows over the border
+    viewport()->setMouseTracking(true);  // the column-resize cursor shows over the border
     connect(&m_rows, &EditorRows::heightChanged, this, [this](int px) { setFixedHeight(px); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, &TValueListEditor::restoreCurrentCell);
     restoreCurrentCell();
