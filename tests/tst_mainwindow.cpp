@@ -128,8 +128,12 @@ private Q_SLOTS:
         QTRY_COMPARE(form->panMain->width(), 580);
         QCOMPARE(form->cmbProfile->width(), 407);
         QCOMPARE(form->edtOutputdir->width(), 322);
-        QCOMPARE(form->pgbCurrent->width(), 430);
-        QCOMPARE(form->pgbTotal->width(), 430);
+        // The bars end 8 pixels before the percentages, which stand at 553 (W - 27), or
+        // further in when this font needs more room for "100%".
+        QVERIFY(form->labCurProgress->x() <= 553);
+        QCOMPARE(form->labTotalProgress->x(), form->labCurProgress->x());
+        QCOMPARE(form->pgbCurrent->width(), form->labCurProgress->x() - 123);
+        QCOMPARE(form->pgbTotal->width(), form->labTotalProgress->x() - 123);
         QCOMPARE(form->bbtnOpen->x(), 490);
         QCOMPARE(form->bbtnBrowser->x(), 405);
 

@@ -2,6 +2,7 @@
 
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "shell/applayout.h"
 #include "shell/product.h"
 #include "shell/startup.h"
 #include "shell/ui/folderpicker.h"
@@ -84,7 +85,6 @@ void TMainForm::buildToolbar()
     Toolbar1 = new QToolBar(this);
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
-    Toolbar1->setFixedHeight(75);
     Toolbar1->setIconSize(QSize(48, 48));
     Toolbar1->setContentsMargins(5, 5, 5, 5);
     Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -122,6 +122,8 @@ void TMainForm::buildToolbar()
     tbtnHelp = button(QStringLiteral("Help"), "help-contents", QStyle::SP_DialogHelpButton);
     for (QToolButton *b : {tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart, tbtnStop})
         b->setEnabled(false);
+    // 75 pixels high. Set last: a tool bar forgets its minimum size when its icon size is set.
+    Toolbar1->setFixedHeight(75);
 }
 
 void TMainForm::buildMainArea()
@@ -198,15 +200,14 @@ void TMainForm::buildBottomRow()
 
     panBottomLeft = new QWidget(panBottom);
     panBottomLeft->setGeometry(0, 0, 607, 77);
-    const auto label = [this](const QString &text, int x, int y, int w = -1) {
+    const auto label = [this](const QString &text, int x, int y) {
         auto *l = new QLabel(text, panBottomLeft);
         l->move(x, y);
-        if (w > 0)
-            l->setFixedWidth(w);
         return l;
     };
     labConverting = label(QStringLiteral("Converting:"), 11, 8);
-    labConvertingFile = label(QStringLiteral("No File"), 67, 8, 222);
+    labConvertingFile = new TElideLabel(QStringLiteral("No File"), panBottomLeft);
+    labConvertingFile->move(67, 8);
     labTimeElapsed = label(QStringLiteral("Time Elapsed:"), 298, 8);
     labElapsed = label(QStringLiteral("00:00:00"), 367, 8);
     labTimeRemaining = label(QStringLiteral("Time Remaining:"), 433, 8);
@@ -217,21 +218,74 @@ void TMainForm::buildBottomRow()
     pgbCurrent->setRange(0, 100);
     pgbCurrent->setValue(0);
     pgbCurrent->setTextVisible(false);
-    labCurProgress = label(QStringLiteral("0%"), 553, 31, 40);
+    labCurProgress = label(QStringLiteral("0%"), 553, 31);
     labTotalProgressCaption = label(QStringLiteral("Total Progress:"), 38, 53);
     pgbTotal = new QProgressBar(panBottomLeft);
     pgbTotal->setGeometry(115, 52, 430, 17);
     pgbTotal->setRange(0, 100);
     pgbTotal->setValue(0);
     pgbTotal->setTextVisible(false);
-    labTotalProgress = label(QStringLiteral("0%"), 553, 54, 40);
-    for (QLabel *l : {labElapsed, labRemaining})
-        l->setFixedWidth(64);
-    alignBefore(labConverting, labConvertingFile);
-    alignBefore(labTimeElapsed, labElapsed);
-    alignBefore(labTimeRemaining, labRemaining);
-    alignBefore(labCurrentProgress, pgbCurrent);
-    alignBefore(labTotalProgressCaption, pgbTotal);
+    labTotalProgress = label(QStringLiteral("0%"), 553, 54);
+    // A label whose text grows (the clock past 99 hours) asks for a new layout.
+    panBottomLeft->installEventFilter(this);
+    LayOutRunPanel(607);
+}
+
+// The width a label needs for its text, and at least for widest (the widest text it
+// usually shows, so that the layout does not move with every new figure).
+static int textWidth(const QLabel *l, const QString &widest = QString())
+{
+    const int widestWidth = widest.isEmpty() ? 0 : QFontMetrics(l->font()).horizontalAdvance(widest) + 2;
+    return std::max(l->sizeHint().width(), widestWidth);
+}
+
+void TMainForm::LayOutRunPanel(int w)
+{
+    // Every label shows its whole text: widths come from the font, not from fixed numbers.
+    // The design's places (bars from 115, percentages at W - 27) hold where the texts fit.
+    constexpr int RightMargin = 4;   // between the right-most texts and the panel's edge
+    constexpr int CaptionGap = 3;    // between a caption and what it names
+    constexpr int GroupGap = 16;     // between "Time Elapsed: ..." and "Time Remaining: ..."
+    constexpr int MinFileWidth = 40;
+    constexpr int MinBarWidth = 40;
+    const QString clockSample = QStringLiteral("00:00:00");
+    const int h = labConverting->sizeHint().height();
+
+    // Lines 2 and 3: caption, bar, percentage ("100%" at the most).
+    const int percent = std::max(textWidth(labCurProgress, QStringLiteral("100%")),
+                                 textWidth(labTotalProgress, QStringLiteral("100%")));
+    const int percentLeft = w - std::max(27, percent + RightMargin);
+    labCurProgress->setGeometry(percentLeft, 31, percent, h);
+    labTotalProgress->setGeometry(percentLeft, 54, percent, h);
+    const int captions = std::max(textWidth(labCurrentProgress), textWidth(labTotalProgressCaption));
+    const int barLeft = std::max(115, 11 + captions + CaptionGap);
+    pgbCurrent->setGeometry(barLeft, 29, std::max(0, percentLeft - 8 - barLeft), 17);
+    pgbTotal->setGeometry(barLeft, 52, std::max(0, percentLeft - 8 - barLeft), 17);
+    labCurrentProgress->setGeometry(barLeft - CaptionGap - textWidth(labCurrentProgress), 29 + (17 - h) / 2,
+                                    textWidth(labCurrentProgress), h);
+    labTotalProgressCaption->setGeometry(barLeft - CaptionGap - textWidth(labTotalProgressCaption),
+                                         52 + (17 - h) / 2, textWidth(labTotalProgressCaption), h);
+
+    // Line 1: "Converting:" and the file name from the left, the clock from the right edge;
+    // the file name takes the room between them (shortened in the middle when it must be).
+    const int clock = std::max(textWidth(labElapsed, clockSample), textWidth(labRemaining, clockSample));
+    int x = w - RightMargin - clock;
+    labRemaining->setGeometry(x, 8, clock, h);
+    x -= CaptionGap + textWidth(labTimeRemaining);
+    labTimeRemaining->setGeometry(x, 8, textWidth(labTimeRemaining), h);
+    x -= GroupGap + clock;
+    labElapsed->setGeometry(x, 8, clock, h);
+    x -= CaptionGap + textWidth(labTimeElapsed);
+    labTimeElapsed->setGeometry(x, 8, textWidth(labTimeElapsed), h);
+    const int fileLeft = std::max(67, 11 + textWidth(labConverting) + CaptionGap);
+    labConverting->setGeometry(fileLeft - CaptionGap - textWidth(labConverting), 8, textWidth(labConverting), h);
+    labConvertingFile->setGeometry(fileLeft, 8, std::max(0, x - 9 - fileLeft), h);
+
+    // The main area is kept wide enough for all of it.
+    const int clockGroup = w - RightMargin - x;
+    const int line1 = fileLeft + MinFileWidth + 9 + clockGroup + RightMargin;
+    const int line2 = barLeft + MinBarWidth + 8 + std::max(27, percent + RightMargin);
+    panBottom->setMinimumWidth(std::max(line1, line2));
 }
 
 void TMainForm::buildProfilePane()
@@ -399,6 +453,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     // The bottom row follows the main area also when the splitter bar changes its width.
     if (watched == panMain && event->type() == QEvent::Resize)
         FormResize();
+    if (watched == panBottomLeft && event->type() == QEvent::LayoutRequest)
+        LayOutRunPanel(panBottomLeft->width());
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -414,10 +470,7 @@ void TMainForm::FormResize()
     bbtnOpen->move(w - 90, bbtnOpen->y());
     bbtnBrowser->move(bbtnOpen->x() - 85, bbtnBrowser->y());
     fixWidth(edtOutputdir, bbtnBrowser->x() - 83);
-    labCurProgress->move(w - 27, labCurProgress->y());
-    fixWidth(pgbCurrent, labCurProgress->x() - 123);
-    labTotalProgress->move(w - 27, labTotalProgress->y());
-    fixWidth(pgbTotal, labTotalProgress->x() - 123);
+    LayOutRunPanel(w);
 }
 
 void TMainForm::ltvTaskResize()
@@ -439,10 +492,14 @@ void TMainForm::ltvTaskResize()
 
 void TMainForm::panSplitterMouseMove(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
-    if (buttons != Qt::LeftButton || (modifiers & Qt::ShiftModifier) || x == 0)
+    // Only a drag with the left button alone: no other button and no modifier key held.
+    const Qt::KeyboardModifiers keys = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (buttons != Qt::LeftButton || (modifiers & keys) || x == 0)
         return;
-    // The pane is kept within the window: at least 20 pixels, and the main area at least 20.
-    const int maxWidth = std::max(20, centralWidget()->width() - panSplitter->width() - 20);
+    // The pane is kept within the window: at least 20 pixels, and the main area keeps the
+    // width its bottom row needs (at least 20).
+    const int mainMin = std::max(20, panMain->minimumSizeHint().width());
+    const int maxWidth = std::max(20, centralWidget()->width() - panSplitter->width() - mainMin);
     const int width = std::clamp(panProfile->width() - x + 5, 20, maxWidth);
     panProfile->setFixedWidth(width);
 }
@@ -466,7 +523,13 @@ void TMainForm::bbtnOpenClick()
         QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
 }
 
-void TMainForm::tbtnHelpClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile)); }
+void TMainForm::tbtnHelpClick()
+{
+    // The help file beside the program when there is one, otherwise the manual shipped with
+    // the program. What the desktop makes of the request is not examined.
+    const QString path = QFileInfo(HelpFile).isFile() ? HelpFile : AppLayout::forProgramDir(AppDir).manualPath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 void TMainForm::dragEnterEvent(QDragEnterEvent *event)
 {

@@ -4,6 +4,7 @@
 // list, output options), mainform_profiles.cpp (profile chooser and editors),
 // mainform_run.cpp (the batch run, its clock and completion), mainform_prefs.cpp
 // (preferences and dialog openers), mainform_preview.cpp (the preview pane).
+#include "app/ui/elidelabel.h"
 #include "conversion/batchrun.h"
 #include "conversion/encoderchannel.h"
 #include "conversion/probe.h"
@@ -106,10 +107,11 @@ public:
     QComboBox *cmbProfile = nullptr;
     QPushButton *bbtnSetting = nullptr, *bbtnBrowser = nullptr, *bbtnOpen = nullptr;
     QLineEdit *edtOutputdir = nullptr;
-    QLabel *labConverting = nullptr, *labConvertingFile = nullptr, *labTimeElapsed = nullptr,
+    QLabel *labConverting = nullptr, *labTimeElapsed = nullptr,
            *labElapsed = nullptr, *labTimeRemaining = nullptr, *labRemaining = nullptr,
            *labCurrentProgress = nullptr, *labCurProgress = nullptr, *labTotalProgressCaption = nullptr,
            *labTotalProgress = nullptr;
+    TElideLabel *labConvertingFile = nullptr;  // the whole name, shortened on screen when it must be
     QProgressBar *pgbCurrent = nullptr, *pgbTotal = nullptr;
     QPlainTextEdit *Memo1 = nullptr;  // hidden: the encoder's latest output text
     QTimer *timerTime = nullptr;
@@ -125,6 +127,8 @@ public:
     void FormShow();
     void FormClose();
     void FormResize();
+    // Places the run panel's labels, bars and percentages for a panel w pixels wide.
+    void LayOutRunPanel(int w);
     void ltvTaskResize();
     void panSplitterMouseMove(int x, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
     void btnOutputClick();

@@ -99,14 +99,21 @@ void TMainForm::connectTaskHandlers()
 
     connect(vleOutput, &TValueListEditor::valueCommitted, this, [this](int) { vleOutputValidate(); });
     // While no task is shown the output editor takes no input: a press shows the tip.
+    // Its column border can be dragged all the same (that is no press on a cell).
     new EventHook(vleOutput->viewport(), [this](QEvent *event) {
+        const auto onBorder = [this, event] {
+            return vleOutput->isDraggingBorder()
+                   || vleOutput->isOnColumnBorder(static_cast<QMouseEvent *>(event)->position());
+        };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
+            if (onBorder())
+                return false;
             vleOutputMouseDown();
             return vleOutput->value(KeyNewFilename).isEmpty();
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-            return vleOutput->value(KeyNewFilename).isEmpty();
+            return !onBorder() && vleOutput->value(KeyNewFilename).isEmpty();
         default:
             return false;
         }

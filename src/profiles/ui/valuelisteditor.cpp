@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 EditorRowsModel::EditorRowsModel(EditorRows *rows, QObject *parent)
     : QAbstractTableModel(parent), m_rows(rows), m_count(rows->rowCount())
@@ -226,6 +227,7 @@ TValueListEditor::TValueListEditor(QWidget *parent) : QTableView(parent), m_mode
     setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                     | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    viewport()->setMouseTracking(true);  // the column-resize cursor shows over the border
     connect(&m_rows, &EditorRows::heightChanged, this, [this](int px) { setFixedHeight(px); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, &TValueListEditor::restoreCurrentCell);
     restoreCurrentCell();
@@ -284,8 +286,29 @@ template <typename Handler> void TValueListEditor::onValueColumn(QMouseEvent *ev
     event->setAccepted(moved.isAccepted());
 }
 
+bool TValueListEditor::isOnColumnBorder(const QPointF &pos) const
+{
+    const int border = columnViewportPosition(1);
+    return border >= 0 && std::abs(pos.x() - border) <= BorderGrip && viewport()->rect().contains(pos.toPoint());
+}
+
+void TValueListEditor::updateBorderCursor(const QPointF &pos)
+{
+    if (isOnColumnBorder(pos))
+        viewport()->setCursor(Qt::SplitHCursor);
+    else
+        viewport()->unsetCursor();
+}
+
 void TValueListEditor::mousePressEvent(QMouseEvent *event)
 {
+    // A press on the column border starts a drag of the border; it is not a press on a cell.
+    if (event->button() == Qt::LeftButton && isOnColumnBorder(event->position())) {
+        m_draggingBorder = true;
+        m_dragOffset = static_cast<int>(std::lround(event->position().x())) - m_keyWidth;
+        event->accept();
+        return;
+    }
     const QModelIndex at = indexAt(event->position().toPoint());
     const bool onButton = at.isValid() && at.column() == 1 && isPickRow(at.row()) && event->button() == Qt::LeftButton
                           && event->position().x() > visualRect(at).right() - DropDownWidth;
@@ -301,16 +324,39 @@ void TValueListEditor::mousePressEvent(QMouseEvent *event)
 
 void TValueListEditor::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_draggingBorder) {
+        if (event->button() == Qt::LeftButton) {
+            m_draggingBorder = false;
+            updateBorderCursor(event->position());
+        }
+        event->accept();
+        return;
+    }
     onValueColumn(event, [this](QMouseEvent *e) { QTableView::mouseReleaseEvent(e); });
 }
 
 void TValueListEditor::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (m_draggingBorder || isOnColumnBorder(event->position())) {
+        event->accept();
+        return;
+    }
     onValueColumn(event, [this](QMouseEvent *e) { QTableView::mouseDoubleClickEvent(e); });
 }
 
 void TValueListEditor::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_draggingBorder && !(event->buttons() & Qt::LeftButton))
+        m_draggingBorder = false;  // the release went elsewhere
+    if (m_draggingBorder) {
+        const int x = static_cast<int>(std::lround(event->position().x())) - m_dragOffset;
+        const int widest = std::max(MinColumnWidth, viewport()->width() - MinColumnWidth);
+        setKeyColumnWidth(std::clamp(x, MinColumnWidth, widest));
+        event->accept();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton)
+        updateBorderCursor(event->position());
     onValueColumn(event, [this](QMouseEvent *e) { QTableView::mouseMoveEvent(e); });
 }
 

@@ -8,6 +8,9 @@
 // Drawing: texts in the window text colour on the window colour, except that the value of
 // a read-only plain row is grey, the current value cell is never highlighted, and the key
 // cell of the current row is blue while the editor has the focus.
+//
+// The border between the two columns can be dragged with the left mouse button; the key
+// column keeps the width it is given (or dragged to) when the editor is resized.
 #include "profiles/editorrows.h"
 
 #include <QAbstractTableModel>
@@ -47,6 +50,10 @@ public:
 
     void setKeyColumnWidth(int px);
     int keyColumnWidth() const { return m_keyWidth; }
+    // How near (in pixels, either side) to the column border a press starts a drag.
+    static constexpr int BorderGrip = 3;
+    // Neither column is dragged narrower than this.
+    static constexpr int MinColumnWidth = 8;
 
     // Short names used across the windows.
     QString value(const QString &key) const { return m_rows.value(key); }
@@ -57,6 +64,11 @@ public:
     // to the first (as a double click does; a value not in the list steps to the first).
     void openPickList(int row);
     void stepPickList(int row);
+
+    // Whether a press at pos (viewport coordinates) takes the column border, and whether
+    // the border is being dragged now.
+    bool isOnColumnBorder(const QPointF &pos) const;
+    bool isDraggingBorder() const { return m_draggingBorder; }
 
     // True while the grid or its open cell editor has the keyboard focus.
     bool editorHasFocus() const;
@@ -88,9 +100,13 @@ private:
     // Mouse events on a key cell act on the value cell of that row.
     template <typename Handler> void onValueColumn(QMouseEvent *event, Handler handler);
     void restoreCurrentCell();
+    // The cursor over the viewport: the column-resize cursor over the border, else the usual one.
+    void updateBorderCursor(const QPointF &pos);
 
     EditorRows m_rows;
     EditorRowsModel m_model;
     int m_keyWidth = 95;
     bool m_openingPick = false;
+    bool m_draggingBorder = false;
+    int m_dragOffset = 0;  // while the border is dragged: the press's distance from it
 };
