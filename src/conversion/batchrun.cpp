@@ -395,7 +395,8 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
     QString reason;
     if (!ok) {
         const TaskLogRecord *log = taskLog(m_task.SourceFile);
-        reason = log ? FailureReason(QString::fromUtf8(log->Output.text())) : QString();
+        reason = log ? FailureReason(QString::fromUtf8(log->Output.text()), EncoderPathArg(m_task.SourceFile))
+                     : QString();
         if (reason.isEmpty())
             reason = exitStatus == QProcess::CrashExit ? QStringLiteral("the encoder crashed")
                                                        : QStringLiteral("the encoder ended with code %1").arg(exitCode);

@@ -35,7 +35,7 @@ const QRegularExpression &ComponentTag()
 
 }  // namespace
 
-QString FailureReason(const QString &output)
+QString FailureReason(const QString &output, const QString &inputPath)
 {
     static const QRegularExpression breaks(QStringLiteral("[\r\n]"));
     const QStringList lines = output.split(breaks, Qt::SkipEmptyParts);
@@ -63,6 +63,9 @@ QString FailureReason(const QString &output)
             break;
         }
     }
+    const QString named = inputPath + QStringLiteral(": ");
+    if (!inputPath.isEmpty() && reason.startsWith(named) && reason.size() > named.size())
+        reason.remove(0, named.size());
     return reason;
 }
 

@@ -14,8 +14,10 @@
 // message ("clip.mp4: Invalid data found when processing input") and the line before it
 // comes from a component, that component's message follows in brackets:
 // "clip.mp4: Invalid data found when processing input (moov atom not found)".
+// A line that begins with inputPath and ": " loses that beginning (the task names its
+// file already): "Invalid data found when processing input (moov atom not found)".
 // Empty when the output holds no such line.
-QString FailureReason(const QString &output);
+QString FailureReason(const QString &output, const QString &inputPath = QString());
 
 // The encoder's speed in the text of one read: the number after the last "speed="
 // ("speed=2.3x", "speed= 2.3x"); nothing when absent, "N/A" or not above 0.
