@@ -333,7 +333,11 @@ private Q_SLOTS:
         QCOMPARE(TestUtil::readFile(profile), profileBefore);
         QCOMPARE(QFileInfo(prefs).lastModified(), prefsTime);
         QCOMPARE(QFileInfo(profile).lastModified(), profileTime);
-        QCOMPARE(QDir(m_app).entryList(QDir::AllEntries | QDir::Hidden, QDir::Name), filesBefore);
+        // The run leaves its log and nothing else in the program folder.
+        QStringList filesAfter = QDir(m_app).entryList(QDir::AllEntries | QDir::Hidden, QDir::Name);
+        if (!filesBefore.contains(QStringLiteral("logs")))
+            filesAfter.removeOne(QStringLiteral("logs"));
+        QCOMPARE(filesAfter, filesBefore);
     }
 
     // A signal during a conversion stops the encoder as Stop does: the task ends as "Stop",
@@ -407,6 +411,89 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(output).size() >= written);
         const double seconds = TestUtil::probeEntry(output, QStringLiteral("format"), QStringLiteral("duration")).toDouble();
         QVERIFY2(seconds > 0 && seconds < 30, qPrintable(QString::number(seconds)));
+    }
+
+    // A failed task's reason stands under its failure line, by the window's rule; the
+    // run's log file, named at the end, holds each task's command line and output.
+    void failureReasonsAndLog()
+    {
+        QTemporaryDir dir;
+        const QString truncated = dir.filePath(QStringLiteral("cut short.mp4"));
+        TestUtil::writeFile(truncated, TestUtil::readFile(m_clip1).left(3000));
+        const QString text = dir.filePath(QStringLiteral("notes.avi"));
+        TestUtil::writeFile(text, "These are my notes, not a video.\n");
+        const CliResult r = cli({QStringLiteral("--output"), dir.path(), truncated, m_clip1, text});
+        QCOMPARE(r.exitCode, 1);
+        // Each under its failure line (standard output and error, in order, on a terminal).
+        QVERIFY2(r.err.startsWith(QStringLiteral("orvelle-cli:   Invalid data found when processing input"
+                                                 " (moov atom not found)\n"
+                                                 "orvelle-cli:   Invalid data found when processing input (Format avi")),
+                 qPrintable(r.err));
+        // One reason line per failure, nothing else of the encoder's output.
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 2);
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.last().startsWith(QStringLiteral("Log: ") + m_app + QStringLiteral("logs/")), qPrintable(r.out));
+        const QString log = QString::fromUtf8(TestUtil::readFile(lines.last().mid(5)));
+        QVERIFY2(log.startsWith(QStringLiteral("==== [1/3] %1\nCommand line: \"%2wmaspi.dll\" -y -i \"%1\"")
+                                    .arg(truncated, m_app)),
+                 qPrintable(log.left(400)));
+        QVERIFY(log.contains(QStringLiteral("moov atom not found")));
+        QVERIFY(log.contains(QStringLiteral("==== [2/3] ") + m_clip1));
+        QVERIFY(log.contains(QStringLiteral("Status: Complete\n")));
+    }
+
+    // Ctrl-Z (SIGTSTP) pauses the encoder and stops the program; fg (SIGCONT to the job)
+    // goes on, and the task completes.
+    void suspendAndContinue()
+    {
+        QTemporaryDir dir;
+        const QString app = makeCliAppDir(dir, false);
+        QVERIFY(!app.isEmpty());
+        TestUtil::writeFile(app + QStringLiteral("Profiles/Paced.apf"),
+                            "[Main]\r\nType=ts\r\nPara=3\r\n0=Video Codec\r\n1=Pace\r\n2=Flush\r\n"
+                            "[Video Codec]\r\nSort=1\r\nReadOnly=1\r\nList=0\r\ncmd=-c:v\r\nCaption=MPEG-4\r\nValue=mpeg4\r\n"
+                            "[Pace]\r\nReadOnly=1\r\nList=0\r\ncmd=-vf\r\nCaption=Real time\r\nValue=realtime\r\n"
+                            "[Flush]\r\nReadOnly=1\r\nList=0\r\ncmd=-flush_packets\r\nCaption=Yes\r\nValue=1\r\n");
+        const QString clip = dir.filePath(QStringLiteral("paced.avi"));
+        QVERIFY(TestUtil::makeClip(clip, 6, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
+                                   false));
+        const QString output = dir.filePath(QStringLiteral("paced.ts"));
+        const auto state = [](qint64 pid) {
+            const QByteArray stat = TestUtil::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+            const int close = stat.lastIndexOf(')');
+            return close < 0 || stat.size() <= close + 2 ? '?' : stat[close + 2];
+        };
+
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setChildProcessModifier([] { ::setpgid(0, 0); });  // a job of its own, as a shell starts it
+        p.start(app + QStringLiteral("orvelle-cli"), {QStringLiteral("--output"), dir.path(), clip});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 10000, 30000);
+        const QList<qint64> encoders = childrenOf(p.processId());
+        QCOMPARE(encoders.size(), 1);
+        const pid_t pid = static_cast<pid_t>(p.processId());
+
+        ::kill(-pid, SIGTSTP);  // as the terminal sends Ctrl-Z to the job
+        QTRY_COMPARE(state(pid), 'T');
+        QTRY_COMPARE(state(encoders.first()), 'T');
+        const qint64 size = QFileInfo(output).size();
+        QTest::qWait(2000);
+        QCOMPARE(QFileInfo(output).size(), size);
+        QCOMPARE(state(pid), 'T');
+
+        ::kill(-pid, SIGCONT);  // fg
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(out.contains(QStringLiteral("[1/1] Complete: ") + output), qPrintable(out));
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("paused")));
+        QVERIFY(QFileInfo(output).size() > size);
+        // The clock did not count the pause: a 6 s clip at its own pace.
+        const QRegularExpression elapsed(QStringLiteral("elapsed 00:00:0(\\d)"));
+        const auto m = elapsed.match(out);
+        QVERIFY2(m.hasMatch() && m.captured(1).toInt() <= 7, qPrintable(out));
     }
 };
 

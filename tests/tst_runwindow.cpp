@@ -2,6 +2,7 @@
 // panel and its clock, the locked controls, the messages and the completion actions.
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
+#include "modalanswerer.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "runhelpers.h"
 #include "settings/ui/settingform.h"
@@ -48,6 +49,7 @@ class TestRunWindow : public QObject
     QString m_logindLog;
     UrlRecorder m_opened;
     QStringList m_messages;  // "caption|text"
+    QList<QMessageBox::Icon> m_icons;  // of the messages
 
     struct Setup
     {
@@ -143,8 +145,9 @@ private Q_SLOTS:
         m_duration3 = RunHelpers::probeDurationText(m_clip3);
         m_duration2 = RunHelpers::probeDurationText(m_clip2);
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
-        TMainForm::MessageHook = [this](QMessageBox::Icon, const QString &caption, const QString &text) {
+        TMainForm::MessageHook = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
             m_messages.append(caption + QLatin1Char('|') + text);
+            m_icons.append(icon);
         };
 
         // A private bus standing for the system bus, with a mock of systemd-logind on it.
@@ -180,6 +183,7 @@ private Q_SLOTS:
     void init()
     {
         m_messages.clear();
+        m_icons.clear();
         m_opened.urls.clear();
     }
 
@@ -291,7 +295,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(f.pgbCurrent->value() > 0, 20000);
         const pid_t pid = TestUtil::readFile(s->appDir + QStringLiteral("pid")).trimmed().toInt();
         QVERIFY(pid > 0);
+        ModalAnswerer answerer(QMessageBox::Yes);  // "Stop it and quit?"
         QVERIFY(f.close());
+        QCOMPARE(answerer.boxes().size(), 1);
         QVERIFY(!f.isVisible());
         QVERIFY(!f.Run->isRunning());
         QCOMPARE(::kill(pid, 0), -1);  // gone, and reaped
@@ -301,7 +307,7 @@ private Q_SLOTS:
     }
 
     // A corrupt file and a text file named like a video fail; the run goes on, and the end
-    // message counts them; the folder still opens.
+    // message counts them and names them with their reasons; the folder still opens.
     void failuresCounted()
     {
         auto s = setup();
@@ -316,7 +322,12 @@ private Q_SLOTS:
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
         QCOMPARE(statuses(f.Tasks), (QStringList{"Error", "Complete", "Error"}));
         QCOMPARE(m_messages,
-                 QStringList{QStringLiteral("Complete|The conversion is completed, but 2 of 3 files failed.")});
+                 QStringList{QStringLiteral("Complete|The conversion is completed, but 2 of 3 files failed.\n\n"
+                                            "corrupt.mp4: Invalid data found when processing input"
+                                            " (moov atom not found)\n"
+                                            "notes.avi: Invalid data found when processing input"
+                                            " (Format avi detected only with low score of 1, misdetection possible!)")});
+        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
         QCOMPARE(m_opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
         verifyIdle(f);
     }

@@ -363,7 +363,8 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction *a : form->ppmTask->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(texts, (QStringList{"Open", "-", "Add Files...", "Add Directorys...", "-", "Remove", "Clear"}));
+        QCOMPARE(texts, (QStringList{"Open", "-", "Add Files...", "Add Directorys...", "-", "Remove", "Clear", "-",
+                                     "Show Log", "Convert Failed Again"}));
         form->show();
         Q_EMIT form->ltvTask->customContextMenuRequested(QPoint(10, 10));
         QTRY_VERIFY(form->ppmTask->isVisible());
@@ -371,6 +372,8 @@ private Q_SLOTS:
         QCOMPARE(form->mnuRemove->isEnabled(), openRemove);
         QCOMPARE(form->mnuClear->isEnabled(), clear);
         QVERIFY(form->mnuAddFiles->isEnabled() && form->mnuAddDir->isEnabled());
+        QCOMPARE(form->mnuShowLog->isEnabled(), openRemove);
+        QVERIFY(!form->mnuRetry->isEnabled());  // no task has failed
         form->ppmTask->hide();
     }
 

@@ -1,6 +1,7 @@
 #include "conversion/batchrun.h"
 
 #include "conversion/encoderprocess.h"
+#include "conversion/failurereason.h"
 #include "shell/strconv.h"
 #include "tasks/timevalues.h"
 
@@ -204,12 +205,38 @@ BatchRun::~BatchRun()
 
 bool BatchRun::start(const BatchRunConfig &config)
 {
+    QList<int> rows;
+    for (int i = 0; i < m_tasks.count(); ++i)
+        rows.append(i);
+    return startRows(config, rows);
+}
+
+QList<int> BatchRun::RowsToRetry(const TaskList &tasks)
+{
+    QList<int> rows;
+    for (int i = 0; i < tasks.count(); ++i) {
+        const QString status = tasks.cell(i, 2);
+        if (status == TaskStatus::Error || status == TaskStatus::Stop)
+            rows.append(i);
+    }
+    return rows;
+}
+
+bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
+{
     if (m_state != Idle)
         return false;
     m_cfg = config;
     m_state = Running;
-    m_count = m_tasks.count();
+    m_runRows.clear();
+    for (int row : rows) {
+        if (row >= 0 && row < m_tasks.count())
+            m_runRows.append(row);
+    }
+    m_count = m_runRows.size();
+    m_index = -1;
     m_row = -1;
+    m_paused = false;
     m_failed = 0;
     m_doneSeconds = 0;
     m_totalSeconds = 0;
@@ -218,13 +245,23 @@ bool BatchRun::start(const BatchRunConfig &config)
     m_totalPercent = 0;
     m_commandLine.clear();
     m_sources.clear();
-    // First pass: the length of the whole run, and the sources no output may replace.
-    for (int i = 0; i < m_count; ++i) {
+    // First pass: the length of the whole run, and the sources no output may replace
+    // (those of every task in the list, also when the run converts some of them).
+    for (int i = 0; i < m_tasks.count(); ++i)
+        m_sources.append(m_tasks.cell(i, ColCaption));
+    for (int i : std::as_const(m_runRows)) {
         ltvItemData r;
         m_tasks.ReadTaskRow(i, ColAll, r);
         m_totalSeconds += r.ClipLengthSecs;
-        m_sources.append(r.SourceFile);
+        // No task shows the result of an earlier run while this one has not reached it.
+        if (r.Status != TaskStatus::Ready) {
+            r.Status = TaskStatus::Ready;
+            m_tasks.WriteTaskRow(i, 2, r);
+        }
     }
+    m_logPath.clear();
+    if (!m_cfg.LogDir.isEmpty() && m_logFile.open(m_cfg.LogDir))
+        m_logPath = m_logFile.path();
     m_stepTimer.start();
     return true;
 }
@@ -233,10 +270,13 @@ void BatchRun::nextTask()
 {
     if (m_state == Idle)
         return;
-    ++m_row;
+    if (m_paused && m_state == Running)
+        return;  // resume() hands over
+    ++m_index;
+    m_row = m_index < m_count ? m_runRows[m_index] : m_tasks.count();
     if (m_state == StopRequested) {
         // Stopped between two tasks: the task that would have begun is the stopped one.
-        if (m_row < m_count && m_row < m_tasks.count()) {
+        if (m_index < m_count && m_row < m_tasks.count()) {
             m_tasks.ReadTaskRow(m_row, ColAll, m_task);
             writeStatus(TaskStatus::Stop);
             Q_EMIT taskFinished(m_row, TaskStatus::Stop, QString());
@@ -244,7 +284,7 @@ void BatchRun::nextTask()
         endRun(Stopped);
         return;
     }
-    if (m_row >= m_count || m_row >= m_tasks.count()) {
+    if (m_index >= m_count || m_row >= m_tasks.count()) {
         endRun(Completed);
         return;
     }
@@ -254,6 +294,7 @@ void BatchRun::nextTask()
 void BatchRun::startTask()
 {
     m_currentSeconds = 0;
+    m_speed = 0;
     m_tasks.ReadTaskRow(m_row, ColAll, m_task);
     writeStatus(TaskStatus::Converting);
     Q_EMIT taskStarted(m_row, QFileInfo(m_task.SourceFile).fileName());
@@ -262,6 +303,11 @@ void BatchRun::startTask()
     m_output = plan.Output;
     const QString taskOptions = plan.Options;
     m_commandLine = plan.CommandLine;
+    TaskLogRecord &log = m_logs[m_task.SourceFile];
+    log = TaskLogRecord();
+    log.Source = m_task.SourceFile;
+    log.CommandLine = QuotePathArg(m_cfg.EncoderPath) + m_commandLine;
+    log.Status = TaskStatus::Converting;
     Q_EMIT commandLine(m_row, m_commandLine);
     if (m_state != Running) {  // stopped by a receiver of the signals above
         finishTask(-1, QProcess::CrashExit);
@@ -300,10 +346,14 @@ void BatchRun::handleRead(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
+    if (auto it = m_logs.find(m_task.SourceFile); it != m_logs.end())
+        it->Output.append(bytes);
     Q_EMIT outputRead(QString::fromUtf8(bytes));
     // The first two reads of a task carry the encoder's banner and are not examined.
     if (m_readCount >= 2) {
         m_currentSeconds = ReadProgressSeconds(bytes, m_currentSeconds);
+        if (const auto speed = ReadEncoderSpeed(bytes))
+            m_speed = *speed;
         m_currentPercent = ProgressPercent(m_currentSeconds, m_taskSeconds, m_currentPercent);
         m_totalPercent = ProgressPercent(m_doneSeconds + m_currentSeconds, m_totalSeconds, m_totalPercent);
         emitProgress();
@@ -323,6 +373,7 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
 {
     releaseProcess();
     if (m_state == StopRequested) {
+        endTaskLog(TaskStatus::Stop, QString());
         writeStatus(TaskStatus::Stop);
         Q_EMIT taskFinished(m_row, TaskStatus::Stop, m_output);
         endRun(Stopped);
@@ -336,11 +387,21 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
     if (ok && m_taskSeconds != 0)
         m_currentPercent = 100;
     m_totalPercent = ProgressPercent(m_doneSeconds, m_totalSeconds, m_totalPercent);
-    const bool last = m_row >= m_count - 1;
+    const bool last = m_index >= m_count - 1;
     if (!last)
         m_currentPercent = 0;
     emitProgress();
     const QString status = ok ? TaskStatus::Complete : TaskStatus::Error;
+    QString reason;
+    if (!ok) {
+        const TaskLogRecord *log = taskLog(m_task.SourceFile);
+        reason = log ? FailureReason(QString::fromUtf8(log->Output.text()), EncoderPathArg(m_task.SourceFile))
+                     : QString();
+        if (reason.isEmpty())
+            reason = exitStatus == QProcess::CrashExit ? QStringLiteral("the encoder crashed")
+                                                       : QStringLiteral("the encoder ended with code %1").arg(exitCode);
+    }
+    endTaskLog(status, reason);
     writeStatus(status);
     Q_EMIT taskFinished(m_row, status, m_output);
     if (m_state != Idle)
@@ -354,9 +415,12 @@ void BatchRun::onErrorOccurred(QProcess::ProcessError error)
         return;
     releaseProcess();
     ++m_failed;
+    endTaskLog(TaskStatus::Error, QStringLiteral("the encoder cannot be started"));
     writeStatus(TaskStatus::Error);
     Q_EMIT taskFinished(m_row, TaskStatus::Error, m_output);
     m_state = Idle;  // idle before anyone is told
+    m_paused = false;
+    m_logFile.close();
     Q_EMIT errorMessage(QStringLiteral("Error on CreateProcess()"));
     Q_EMIT runFinished(StartFailed, m_failed, m_count);
 }
@@ -383,6 +447,8 @@ void BatchRun::endRun(Outcome outcome)
 {
     m_stepTimer.stop();
     m_state = Idle;
+    m_paused = false;
+    m_logFile.close();
     Q_EMIT runFinished(outcome, m_failed, m_count);
 }
 
@@ -393,11 +459,89 @@ void BatchRun::stop()
     if (m_state != Running)
         return;
     m_state = StopRequested;
+    const bool wasPaused = m_paused;
+    m_paused = false;
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
+        if (wasPaused)  // a stopped encoder sees SIGTERM only once it runs again
+            signalEncoder(SIGCONT);
         m_killTimer.start(std::max(0, m_cfg.KillDelayMs));
+    } else if (wasPaused) {
+        m_stepTimer.start();  // the task held back ends the run as stopped
     }
+    if (wasPaused)
+        Q_EMIT pausedChanged(false);
     // Between two tasks no encoder runs: the next step ends the run.
+}
+
+bool BatchRun::pause()
+{
+    if (m_state != Running || m_paused)
+        return false;
+    m_paused = true;
+    signalEncoder(SIGSTOP);
+    Q_EMIT pausedChanged(true);
+    return true;
+}
+
+void BatchRun::resume()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    signalEncoder(SIGCONT);
+    if (m_state != Idle && !m_process)
+        m_stepTimer.start();  // the next task was held back
+    Q_EMIT pausedChanged(false);
+}
+
+void BatchRun::signalEncoder(int signal)
+{
+    if (!m_process || m_process->state() != QProcess::Running)
+        return;
+    const qint64 pid = m_process->processId();
+    if (pid <= 0)
+        return;
+    // In its own group the encoder's helpers (if any) stop and go on with it.
+    ::kill(m_cfg.OwnProcessGroup ? -static_cast<pid_t>(pid) : static_cast<pid_t>(pid), signal);
+}
+
+int BatchRun::fileSecondsLeft() const
+{
+    return FileSecondsLeft(m_taskSeconds, m_currentSeconds, m_speed);
+}
+
+QString BatchRun::fileProgressText() const
+{
+    if (m_row < 0)
+        return QString();
+    return FileProgressText(QFileInfo(m_task.SourceFile).fileName(), isRunning() ? fileSecondsLeft() : -1,
+                            isRunning() ? m_speed : 0);
+}
+
+const TaskLogRecord *BatchRun::taskLog(const QString &source) const
+{
+    const auto it = m_logs.constFind(source);
+    return it == m_logs.constEnd() ? nullptr : &*it;
+}
+
+QString BatchRun::failureReason(const QString &source) const
+{
+    const TaskLogRecord *log = taskLog(source);
+    return log && log->Status == TaskStatus::Error ? log->Reason : QString();
+}
+
+void BatchRun::endTaskLog(const QString &status, const QString &reason)
+{
+    const auto it = m_logs.find(m_task.SourceFile);
+    if (it == m_logs.end())
+        return;
+    it->Status = status;
+    it->Reason = reason;
+    m_logFile.writeTask(m_index + 1, m_count, *it);
+    // A task that went well keeps less of its output for the rest of the session.
+    if (status == TaskStatus::Complete)
+        it->Output.compact(8 * 1024, 8 * 1024);
 }
 
 void BatchRun::stopAndWait()

@@ -3,6 +3,7 @@
 // per-task and total progress, task statuses, stop, and the run's end. The run is a state
 // machine driven by the encoder process's signals; it never blocks the thread it lives on
 // and uses no widget, so the window and the command-line tool drive the same class.
+#include "conversion/tasklog.h"
 #include "tasks/tasklist.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@
 
 // Task statuses written by the run.
 namespace TaskStatus {
+inline const QString Ready = QStringLiteral("OK");
 inline const QString Converting = QStringLiteral("Converting");
 inline const QString Complete = QStringLiteral("Complete");
 inline const QString Stop = QStringLiteral("Stop");
@@ -99,6 +101,8 @@ struct BatchRunConfig
     // terminal reaches only this program (which then stops the encoder as stop() does),
     // and has it sent SIGTERM should this program end without stopping it.
     bool OwnProcessGroup = false;
+    // The folder of the run's log file; empty: no log file.
+    QString LogDir;
 };
 
 // What the run does for task row of a run over sources (the source of every task of the
@@ -131,12 +135,23 @@ public:
     // is going on. Nothing is emitted from inside start(): the first task begins once the
     // event loop runs.
     bool start(const BatchRunConfig &config);
+    // The same over the given rows only, in the order given (rows outside the list are
+    // left out); the output names follow the same rules as in a whole run.
+    bool startRows(const BatchRunConfig &config, const QList<int> &rows);
+    // The rows a run ended as "Error" or "Stop": what "Convert Failed Again" converts.
+    static QList<int> RowsToRetry(const TaskList &tasks);
     // Asks the running encoder to end (SIGTERM) and kills it when it has not ended within
     // KillDelayMs. The task ends as "Stop" and the run as Stopped. Does nothing when idle.
     void stop();
     // The same, but waits for the encoder to end (at most KillDelayMs, then kill); for a
     // program that is about to quit. runFinished(Stopped, ...) is emitted before it returns.
     void stopAndWait();
+    // Suspends the encoder (SIGSTOP to it, or to its process group) and holds the next
+    // task back; resume() lets both go on. stop() works while paused. pause() is false
+    // (and does nothing) unless a run is going and not paused already.
+    bool pause();
+    void resume();
+    bool isPaused() const { return m_paused; }
 
     State state() const { return m_state; }
     bool isRunning() const { return m_state != Idle; }
@@ -146,6 +161,19 @@ public:
     int currentPercent() const { return m_currentPercent; }
     int totalPercent() const { return m_totalPercent; }
     QString commandLineText() const { return m_commandLine; }  // of the running or last task
+    // The encoder's speed for the running task (0 until it has told it), and the
+    // seconds the task still needs at that speed (-1 when unknown).
+    double currentSpeed() const { return m_speed; }
+    int fileSecondsLeft() const;
+    // The running task's source name and progress: "clip.mp4 — 00:00:42 left — 2.3×".
+    QString fileProgressText() const;
+    // The session's record of the last run of a source's task; nullptr when it has not
+    // run. Two tasks of one source share one record (the later run's).
+    const TaskLogRecord *taskLog(const QString &source) const;
+    // The reason a source's task failed; empty when it did not fail.
+    QString failureReason(const QString &source) const;
+    // The current or last run's log file; empty when none could be written.
+    QString logFilePath() const { return m_logPath; }
 
 Q_SIGNALS:
     // A task begins: its status is "Converting"; fileName is the source's name part.
@@ -158,6 +186,8 @@ Q_SIGNALS:
     void progressChanged(int current, int total);
     // A status was written into the task's row.
     void statusWritten(int row, const QString &status);
+    // The run was paused (true) or goes on again (false).
+    void pausedChanged(bool paused);
     // A task ended with status "Complete", "Error" or "Stop"; output is its output path.
     void taskFinished(int row, const QString &status, const QString &output);
     // A text for the user (the encoder could not be started).
@@ -177,6 +207,8 @@ private:
     void releaseProcess();
     void endRun(Outcome outcome);
     void emitProgress();
+    void signalEncoder(int signal);
+    void endTaskLog(const QString &status, const QString &reason);
 
     TaskList &m_tasks;
     BatchRunConfig m_cfg;
@@ -198,4 +230,11 @@ private:
     ltvItemData m_task;
     QString m_output;
     QString m_commandLine;
+    QList<int> m_runRows;  // the rows of the run, in run order
+    int m_index = -1;      // the position of m_row in m_runRows
+    bool m_paused = false;
+    double m_speed = 0;
+    QHash<QString, TaskLogRecord> m_logs;  // by source
+    RunLogFile m_logFile;
+    QString m_logPath;
 };

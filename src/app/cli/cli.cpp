@@ -8,6 +8,7 @@
 #include "conversion/probe.h"
 #include "settings/preferences.h"
 #include "shell/apperror.h"
+#include "shell/applayout.h"
 #include "shell/product.h"
 #include "shell/startup.h"
 #include "tasks/taskops.h"
@@ -136,15 +137,6 @@ QString Bar(int percent, int width)
            + QLatin1Char(']');
 }
 
-// The last few lines the encoder printed, for a task that failed.
-QStringList LastLines(const QString &output, int count)
-{
-    QStringList lines = output.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QString &l) { return l.trimmed().isEmpty(); }),
-                lines.end());
-    return lines.mid(std::max(0, static_cast<int>(lines.size()) - count));
-}
-
 int Convert(TaskList &tasks, const BatchRunConfig &config)
 {
     const bool terminal = CliConsole::outputIsTerminal();
@@ -154,7 +146,6 @@ int Convert(TaskList &tasks, const BatchRunConfig &config)
     RunClock clock;
     QTimer clockTimer;
     clockTimer.setInterval(1000);
-    QString taskOutput;
     int complete = 0, failed = 0, stopped = 0;
     bool stopping = false;
 
@@ -162,22 +153,17 @@ int Convert(TaskList &tasks, const BatchRunConfig &config)
     const auto drawProgress = [&] {
         if (!terminal || run.currentRow() < 0)
             return;
-        CliConsole::showProgress(QStringLiteral("  %1 %2%  total %3%  remaining %4")
+        CliConsole::showProgress(QStringLiteral("  %1 %2%  total %3%  remaining %4  %5%6")
                                      .arg(Bar(run.currentPercent(), 30))
                                      .arg(run.currentPercent(), 3)
                                      .arg(run.totalPercent(), 3)
-                                     .arg(clock.remainingText()));
+                                     .arg(clock.remainingText(), run.fileProgressText(),
+                                          run.isPaused() ? QStringLiteral("  (paused)") : QString()));
     };
 
     QObject::connect(&run, &BatchRun::taskStarted, &loop, [&](int row, const QString &) {
-        taskOutput.clear();
         line(label(row) + QStringLiteral(" Converting ") + tasks.cell(row, ColCaption));
         drawProgress();
-    });
-    QObject::connect(&run, &BatchRun::outputRead, &loop, [&](const QString &text) {
-        taskOutput += text;
-        if (taskOutput.size() > 16384)
-            taskOutput = taskOutput.right(8192);
     });
     QObject::connect(&run, &BatchRun::progressChanged, &loop, [&](int, int) { drawProgress(); });
     QObject::connect(&run, &BatchRun::taskFinished, &loop, [&](int row, const QString &status, const QString &output) {
@@ -189,8 +175,9 @@ int Convert(TaskList &tasks, const BatchRunConfig &config)
             ++failed;
         line(label(row) + QLatin1Char(' ') + status + (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
         if (status == TaskStatus::Error) {
-            for (const QString &l : LastLines(taskOutput, 3))
-                message(QStringLiteral("  ") + l.trimmed());
+            const QString reason = run.failureReason(tasks.cell(row, ColCaption));
+            if (!reason.isEmpty())
+                message(QStringLiteral("  ") + reason);
         }
     });
     QObject::connect(&run, &BatchRun::errorMessage, &loop, [&](const QString &text) {
@@ -205,6 +192,8 @@ int Convert(TaskList &tasks, const BatchRunConfig &config)
         if (notRun > 0)
             summary += QStringLiteral(", %1 not run").arg(notRun);
         line(summary + QStringLiteral("; elapsed ") + clock.elapsedText() + QLatin1Char('.'));
+        if (!run.logFilePath().isEmpty())
+            line(QStringLiteral("Log: ") + run.logFilePath());
         if (outcome == BatchRun::Stopped)
             loop.exit(CliExit::Interrupted);
         else
@@ -223,9 +212,29 @@ int Convert(TaskList &tasks, const BatchRunConfig &config)
         run.stop();
     });
 
+    // Ctrl-Z pauses the encoder and the clock, then stops this program; fg goes on.
+    QObject::connect(&run, &BatchRun::pausedChanged, &loop, [&](bool paused) {
+        if (paused)
+            clockTimer.stop();
+        else if (run.isRunning())
+            clockTimer.start();
+        drawProgress();
+    });
+    CliSignals::watchSuspend(
+        &loop,
+        [&] {
+            if (run.pause()) {
+                CliConsole::clearProgress();
+                message(QStringLiteral("paused; \"fg\" goes on."));
+            }
+        },
+        [&] { run.resume(); });
+
     run.start(config);
     clockTimer.start();
-    return loop.exec();
+    const int status = loop.exec();
+    CliSignals::unwatchSuspend();
+    return status;
 }
 
 int Main(const QStringList &args, const QString &appDir)
@@ -267,6 +276,7 @@ int Main(const QStringList &args, const QString &appDir)
     const bool rename = o.rename.value_or(!prefs.general.overwrite);
     config.RenameSetting = [rename] { return rename; };
     config.OwnProcessGroup = true;
+    config.LogDir = AppLayout::forProgramDir(appDir).logDir();
     if (!QFileInfo(config.OutputFolder).isDir()) {
         message(QStringLiteral("The output path \"%1\" does not exist. Please specify another one.")
                     .arg(config.OutputFolder));

@@ -10,6 +10,24 @@
 namespace {
 volatile sig_atomic_t g_signal = 0;
 int g_fds[2] = {-1, -1};  // [0] read by the event loop, [1] written by the handler
+int g_suspendFds[2] = {-1, -1};  // the same for SIGTSTP ('T') and SIGCONT ('C')
+
+void OnSuspendSignal(int sig)
+{
+    const int saved = errno;
+    const char byte = sig == SIGTSTP ? 'T' : 'C';
+    [[maybe_unused]] const ssize_t n = ::write(g_suspendFds[1], &byte, 1);
+    errno = saved;
+}
+
+bool SetHandler(int sig, void (*handler)(int))
+{
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return ::sigaction(sig, &sa, nullptr) == 0;
+}
 
 void OnSignal(int sig)
 {
@@ -49,4 +67,41 @@ QSocketNotifier *CliSignals::watch(QObject *parent, std::function<void()> onSign
         onSignal();
     });
     return notifier;
+}
+
+QSocketNotifier *CliSignals::watchSuspend(QObject *parent, std::function<void()> onSuspend,
+                                          std::function<void()> onContinue)
+{
+    if (g_suspendFds[0] < 0
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_suspendFds) != 0)
+        return nullptr;
+    if (!SetHandler(SIGTSTP, OnSuspendSignal) || !SetHandler(SIGCONT, OnSuspendSignal))
+        return nullptr;
+    auto *notifier = new QSocketNotifier(g_suspendFds[0], QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, parent,
+                     [onSuspend = std::move(onSuspend), onContinue = std::move(onContinue)] {
+                         char buffer[64];
+                         ssize_t n;
+                         while ((n = ::read(g_suspendFds[0], buffer, sizeof buffer)) > 0) {
+                             for (ssize_t i = 0; i < n; ++i) {
+                                 if (buffer[i] != 'T') {
+                                     onContinue();
+                                     continue;
+                                 }
+                                 onSuspend();
+                                 // Stop here, as the terminal asked; SIGCONT goes on from here.
+                                 SetHandler(SIGTSTP, SIG_DFL);
+                                 ::raise(SIGTSTP);
+                                 SetHandler(SIGTSTP, OnSuspendSignal);
+                                 onContinue();
+                             }
+                         }
+                     });
+    return notifier;
+}
+
+void CliSignals::unwatchSuspend()
+{
+    SetHandler(SIGTSTP, SIG_DFL);
+    SetHandler(SIGCONT, SIG_DFL);
 }

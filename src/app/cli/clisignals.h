@@ -17,4 +17,14 @@ public:
     // Calls onSignal from the event loop each time signals have come. The returned
     // notifier belongs to parent.
     static QSocketNotifier *watch(QObject *parent, std::function<void()> onSignal);
+
+    // Ctrl-Z and fg during a run: from now on SIGTSTP calls onSuspend from the event loop,
+    // and this program then stops itself as SIGTSTP would have (the encoder, in a group
+    // of its own, does not get the terminal's SIGTSTP: onSuspend pauses it). When the
+    // program goes on, onContinue is called. The returned notifier belongs to parent;
+    // false-y (nullptr) when the handlers cannot be installed.
+    static QSocketNotifier *watchSuspend(QObject *parent, std::function<void()> onSuspend,
+                                         std::function<void()> onContinue);
+    // Gives SIGTSTP and SIGCONT their default actions again.
+    static void unwatchSuspend();
 };

@@ -115,12 +115,14 @@ void TMainForm::buildToolbar()
     gap(8);
     tbtnStart = button(QStringLiteral("Start"), "media-playback-start", QStyle::SP_MediaPlay);
     tbtnStop = button(QStringLiteral("Stop"), "media-playback-stop", QStyle::SP_MediaStop);
+    tbtnPause = button(QStringLiteral("Pause"), "media-playback-pause", QStyle::SP_MediaPause);
+    tbtnPause->setCheckable(true);
     gap(12);
     tbtnSetting = button(QStringLiteral("Settings"), "preferences-system", QStyle::SP_FileDialogDetailedView);
     gap(8);
     tbtnAbout = button(QStringLiteral("About"), "help-about", QStyle::SP_MessageBoxInformation);
     tbtnHelp = button(QStringLiteral("Help"), "help-contents", QStyle::SP_DialogHelpButton);
-    for (QToolButton *b : {tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart, tbtnStop})
+    for (QToolButton *b : {tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart, tbtnStop, tbtnPause})
         b->setEnabled(false);
     // 75 pixels high. Set last: a tool bar forgets its minimum size when its icon size is set.
     Toolbar1->setFixedHeight(75);
@@ -359,6 +361,7 @@ void TMainForm::connectHandlers()
     connect(tbtnClear, &QToolButton::clicked, this, &TMainForm::tbtnClearClick);
     connect(tbtnStart, &QToolButton::clicked, this, &TMainForm::tbtnStartClick);
     connect(tbtnStop, &QToolButton::clicked, this, &TMainForm::tbtnStopClick);
+    connect(tbtnPause, &QToolButton::clicked, this, &TMainForm::tbtnPauseClick);
     connect(tbtnSetting, &QToolButton::clicked, this, &TMainForm::tbtnSettingClick);
     connect(tbtnAbout, &QToolButton::clicked, this, &TMainForm::tbtnAboutClick);
     connect(bbtnSetting, &QPushButton::clicked, this, &TMainForm::bbtnSettingClick);
@@ -435,6 +438,10 @@ void TMainForm::FormClose() { SavePreferences(); }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (!AskStopRunBeforeClose()) {
+        event->ignore();  // the run goes on
+        return;
+    }
     StopRunBeforeClose();
     FormClose();
     QMainWindow::closeEvent(event);

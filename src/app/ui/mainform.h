@@ -7,6 +7,7 @@
 #include "app/ui/elidelabel.h"
 #include "conversion/batchrun.h"
 #include "conversion/encoderchannel.h"
+#include "conversion/failurereason.h"
 #include "conversion/probe.h"
 #include "profiles/profiles.h"
 #include "tasks/tasklist.h"
@@ -38,6 +39,7 @@ class TSettingForm;
 class TSizeForm;
 class TAboutForm;
 class TProcessForm;
+class TLogForm;
 
 // The splitter bar between the task area and the profile pane: "<>", resize cursor.
 class TSplitterBar : public QLabel
@@ -89,7 +91,7 @@ public:
     // ---- controls
     QToolBar *Toolbar1 = nullptr;
     QToolButton *tbtnAddFile = nullptr, *tbtnAddDir = nullptr, *tbtnUp = nullptr, *tbtnDown = nullptr,
-                *tbtnRemove = nullptr, *tbtnClear = nullptr, *tbtnStart = nullptr, *tbtnStop = nullptr,
+                *tbtnRemove = nullptr, *tbtnClear = nullptr, *tbtnStart = nullptr, *tbtnStop = nullptr, *tbtnPause = nullptr,
                 *tbtnSetting = nullptr, *tbtnAbout = nullptr, *tbtnHelp = nullptr;
     QWidget *panMain = nullptr, *panLeft = nullptr, *panBottom = nullptr;
     QWidget *panBottomCenter = nullptr, *panBottomLeft = nullptr;
@@ -168,7 +170,7 @@ public:
     void TerminateEncoder();
     QMenu *ppmTask = nullptr;
     QAction *mnuOpen = nullptr, *mnuAddFiles = nullptr, *mnuAddDir = nullptr, *mnuRemove = nullptr,
-            *mnuClear = nullptr;
+            *mnuClear = nullptr, *mnuShowLog = nullptr, *mnuRetry = nullptr;
     QString ProbeDuration, ProbeFrameSize, ProbeStart, ProbeEnd;
     EncoderChannel Encoder;  // the encoder started last, by a probe or by the run
     int ProbeTimeoutMs = MediaProber::DefaultTimeoutMs;
@@ -186,10 +188,27 @@ public:
     // ---- batch run, clock, completion (mainform_run.cpp)
     void tbtnStartClick();
     void tbtnStopClick();
+    // Pauses the run, or lets a paused run go on.
+    void tbtnPauseClick();
+    // Starts a run over the rows given, or over every task when rows is empty.
+    void StartRun(const QList<int> &rows);
+    // "Convert Failed Again": a run over the tasks that ended as "Error" or "Stop".
+    void mnuRetryClick();
+    // Opens the log view on a task's last run.
+    void ShowTaskLog(int row);
+    // The tooltip of a task's row: why it failed (empty unless it ended as "Error").
+    QString TaskToolTip(int row) const;
+    // The failed tasks of the list, with their reasons.
+    QList<FailedTask> FailedTasks() const;
+    // The desktop notification of a run's end, when the window is not the active one.
+    void NotifyRunEnd(int failed);
+    // Closing during a run asks first; false when the user keeps the run going.
+    bool AskStopRunBeforeClose();
+    TLogForm *LogForm = nullptr;  // made when a log is first shown
     void LockControlsForRun();
     void UnlockControlsAfterRun();
     void timerTimeTimer();
-    void ConvertTasks(const QString &RunOptions);
+    void ConvertTasks(const QString &RunOptions, const QList<int> &rows = {});
     void CompletionActions(int failed, int total);
     // Closing the window during a run: the encoder is stopped before the program ends.
     void StopRunBeforeClose();

@@ -1,7 +1,11 @@
 // The batch run, its clock and the completion actions.
 #include "app/ui/mainform.h"
 
+#include "conversion/failurereason.h"
+#include "conversion/notifier.h"
 #include "conversion/poweroff.h"
+#include "conversion/ui/logform.h"
+#include "shell/applayout.h"
 #include "settings/ui/settingform.h"
 #include "shell/apperror.h"
 #include "shell/product.h"
@@ -33,7 +37,18 @@ void TMainForm::ShowRunMessage(QMessageBox::Icon icon, const QString &caption, c
     box.exec();
 }
 
-void TMainForm::tbtnStartClick()
+void TMainForm::tbtnStartClick() { StartRun({}); }
+
+void TMainForm::mnuRetryClick()
+{
+    if (Run && Run->isRunning())
+        return;
+    const QList<int> rows = BatchRun::RowsToRetry(Tasks);
+    if (!rows.isEmpty())
+        StartRun(rows);
+}
+
+void TMainForm::StartRun(const QList<int> &rows)
 {
     if (Run && Run->isRunning())
         return;
@@ -62,10 +77,10 @@ void TMainForm::tbtnStartClick()
         UnlockControlsAfterRun();
         return;
     }
-    ConvertTasks(RunOptions);
+    ConvertTasks(RunOptions, rows);
 }
 
-void TMainForm::ConvertTasks(const QString &RunOptions)
+void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
 {
     labConvertingFile->clear();
     labElapsed->clear();
@@ -82,8 +97,22 @@ void TMainForm::ConvertTasks(const QString &RunOptions)
 
     if (!Run) {
         Run = new BatchRun(Tasks, this);
-        connect(Run, &BatchRun::taskStarted, this,
-                [this](int, const QString &fileName) { labConvertingFile->setText(fileName); });
+        connect(Run, &BatchRun::taskStarted, this, [this](int, const QString &fileName) {
+            labConvertingFile->setText(fileName);
+            labConvertingFile->setToolTip(fileName);
+        });
+        // A task that has ended shows its name alone: no time is left for it.
+        connect(Run, &BatchRun::taskFinished, this, [this](int row, const QString &, const QString &) {
+            labConvertingFile->setText(QFileInfo(Tasks.cell(row, ColCaption)).fileName());
+        });
+        connect(Run, &BatchRun::pausedChanged, this, [this](bool paused) {
+            if (paused)
+                timerTime->stop();
+            else if (Run->isRunning())
+                timerTime->start();
+            tbtnPause->setChecked(paused);
+            tbtnPause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+        });
         connect(Run, &BatchRun::commandLine, this, [this](int, const QString &text) { Memo1->setPlainText(text); });
         connect(Run, &BatchRun::outputRead, this, [this](const QString &text) { Memo1->setPlainText(text); });
         connect(Run, &BatchRun::progressChanged, this, [this](int current, int total) {
@@ -91,6 +120,9 @@ void TMainForm::ConvertTasks(const QString &RunOptions)
             pgbTotal->setValue(total);
             labCurProgress->setText(QString::number(pgbCurrent->value()) + QLatin1Char('%'));
             labTotalProgress->setText(QString::number(pgbTotal->value()) + QLatin1Char('%'));
+            const QString file = Run->fileProgressText();
+            labConvertingFile->setText(file);
+            labConvertingFile->setToolTip(file);
         });
         connect(Run, &BatchRun::errorMessage, this,
                 [this](const QString &text) { ShowRunMessage(QMessageBox::NoIcon, Product::Name, text); });
@@ -100,6 +132,8 @@ void TMainForm::ConvertTasks(const QString &RunOptions)
                 RunState = 0;
                 return;
             }
+            if (outcome != BatchRun::Stopped)
+                NotifyRunEnd(failed);
             if (outcome == BatchRun::Completed) {
                 CompletionActions(failed, total);
                 return;
@@ -120,7 +154,13 @@ void TMainForm::ConvertTasks(const QString &RunOptions)
     config.OutputExt = OutputExt;
     config.RunOptions = RunOptions;
     config.RenameSetting = [this] { return SettingForm && SettingForm->rdbRename->isChecked(); };
-    Run->start(config);
+    // In a group of its own the encoder can be paused as a whole, and it ends with us.
+    config.OwnProcessGroup = true;
+    config.LogDir = AppLayout::forProgramDir(AppDir).logDir();
+    if (rows.isEmpty())
+        Run->start(config);
+    else
+        Run->startRows(config, rows);
 }
 
 void TMainForm::CompletionActions(int failed, int total)
@@ -139,14 +179,75 @@ void TMainForm::CompletionActions(int failed, int total)
         ShowRunMessage(QMessageBox::Information, QStringLiteral("Complete"),
                        QStringLiteral("The coversion is completed successfully."));
     else
-        ShowRunMessage(QMessageBox::Information, QStringLiteral("Complete"),
-                       QStringLiteral("The conversion is completed, but %1 of %2 files failed.").arg(failed).arg(total));
-    if (SettingForm && SettingForm->chkOpenDir->isChecked())
+        ShowRunMessage(QMessageBox::Warning, QStringLiteral("Complete"),
+                       QStringLiteral("The conversion is completed, but %1 of %2 files failed.").arg(failed).arg(total)
+                           + QStringLiteral("\n\n") + FailedTasksText(FailedTasks()));
+    // Nothing was written when every task failed: there is nothing to show.
+    if (SettingForm && SettingForm->chkOpenDir->isChecked() && failed < total)
         QDesktopServices::openUrl(QUrl::fromLocalFile(edtOutputdir->text()));
     RunState = 0;
     panBottomLeft->hide();
     panBottomCenter->show();
     UnlockControlsAfterRun();
+}
+
+QList<FailedTask> TMainForm::FailedTasks() const
+{
+    QList<FailedTask> failed;
+    for (int row = 0; row < Tasks.count(); ++row) {
+        if (Tasks.cell(row, 2) != TaskStatus::Error)
+            continue;
+        const QString source = Tasks.cell(row, ColCaption);
+        failed.append({QFileInfo(source).fileName(), Run ? Run->failureReason(source) : QString()});
+    }
+    return failed;
+}
+
+void TMainForm::NotifyRunEnd(int failed)
+{
+    if (isActiveWindow())
+        return;
+    RunNotifier::Notify(RunNotifier::Summary(failed),
+                        failed == 0 ? QStringLiteral("The coversion is completed successfully.")
+                                    : FailedTasksText(FailedTasks(), 3));
+}
+
+void TMainForm::tbtnPauseClick()
+{
+    if (!Run || RunState != 1) {
+        tbtnPause->setChecked(false);
+        return;
+    }
+    if (Run->isPaused())
+        Run->resume();
+    else if (!Run->pause())
+        tbtnPause->setChecked(false);
+}
+
+void TMainForm::ShowTaskLog(int row)
+{
+    if (row < 0 || row >= Tasks.count())
+        return;
+    if (!LogForm)
+        LogForm = new TLogForm(this);
+    const QString source = Tasks.cell(row, ColCaption);
+    LogForm->showRecord(source, Run ? Run->taskLog(source) : nullptr);
+}
+
+QString TMainForm::TaskToolTip(int row) const
+{
+    if (!Run || row < 0 || row >= Tasks.count() || Tasks.cell(row, 2) != TaskStatus::Error)
+        return QString();
+    return Run->failureReason(Tasks.cell(row, ColCaption));
+}
+
+bool TMainForm::AskStopRunBeforeClose()
+{
+    if (!Run || !Run->isRunning())
+        return true;
+    return QMessageBox::question(this, Product::Name, QStringLiteral("A conversion is running. Stop it and quit?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void TMainForm::tbtnStopClick()
@@ -180,6 +281,8 @@ void TMainForm::LockControlsForRun()
     for (QWidget *w : RunLockedControls(this))
         w->setEnabled(false);
     tbtnStop->setEnabled(true);
+    tbtnPause->setEnabled(true);
+    tbtnPause->setChecked(false);
 }
 
 void TMainForm::UnlockControlsAfterRun()
@@ -187,6 +290,9 @@ void TMainForm::UnlockControlsAfterRun()
     for (QWidget *w : RunLockedControls(this))
         w->setEnabled(true);
     tbtnStop->setEnabled(false);
+    tbtnPause->setEnabled(false);
+    tbtnPause->setChecked(false);
+    tbtnPause->setToolTip(QStringLiteral("Pause"));
 }
 
 void TMainForm::timerTimeTimer()

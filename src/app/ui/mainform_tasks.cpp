@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeView>
 #include <functional>
 
@@ -64,18 +66,38 @@ TaskAdder makeAdder(TMainForm &form)
 void TMainForm::connectTaskHandlers()
 {
     ppmTask = new QMenu(this);
-    mnuOpen = ppmTask->addAction(QStringLiteral("Open"), this, &TMainForm::ltvTaskDblClick);
+    mnuOpen = ppmTask->addAction(QStringLiteral("Open"), this, [this] {
+        if (Tasks.firstSelectedRow() >= 0)
+            PreviewSelectedTask();
+    });
     ppmTask->addSeparator();
     mnuAddFiles = ppmTask->addAction(QStringLiteral("Add Files..."), this, &TMainForm::tbtnAddFileClick);
     mnuAddDir = ppmTask->addAction(QStringLiteral("Add Directorys..."), this, &TMainForm::tbtnAddDirClick);
     ppmTask->addSeparator();
     mnuRemove = ppmTask->addAction(QStringLiteral("Remove"), this, &TMainForm::tbtnRemoveClick);
     mnuClear = ppmTask->addAction(QStringLiteral("Clear"), this, &TMainForm::tbtnClearClick);
+    ppmTask->addSeparator();
+    mnuShowLog = ppmTask->addAction(QStringLiteral("Show Log"), this, [this] { ShowTaskLog(Tasks.firstSelectedRow()); });
+    mnuRetry = ppmTask->addAction(QStringLiteral("Convert Failed Again"), this, &TMainForm::mnuRetryClick);
     connect(ltvTask, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         ppmTaskPopup();
         ppmTask->popup(ltvTask->viewport()->mapToGlobal(pos));
     });
     connect(ltvTask, &QAbstractItemView::doubleClicked, this, &TMainForm::ltvTaskDblClick);
+    // A failed task's row tells why it failed.
+    new EventHook(ltvTask->viewport(), [this](QEvent *event) {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = TaskToolTip(ltvTask->indexAt(help->pos()).row());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, ltvTask->viewport());
+        }
+        return true;
+    });
 
     new EventHook(ltvTask, [this](QEvent *event) {
         if (event->type() != QEvent::KeyPress)
@@ -252,11 +274,20 @@ void TMainForm::ppmTaskPopup()
     mnuClear->setEnabled(Tasks.count() > 0);
     mnuAddFiles->setEnabled(true);
     mnuAddDir->setEnabled(true);
+    const bool running = Run && Run->isRunning();
+    mnuShowLog->setEnabled(anySelected);
+    mnuRetry->setEnabled(!running && !BatchRun::RowsToRetry(Tasks).isEmpty());
 }
 
 void TMainForm::ltvTaskDblClick()
 {
-    if (Tasks.firstSelectedRow() >= 0)
+    const int row = Tasks.firstSelectedRow();
+    if (row < 0)
+        return;
+    // A failed task opens its log: that is what the user wants to see of it.
+    if (Tasks.cell(row, 2) == TaskStatus::Error)
+        ShowTaskLog(row);
+    else
         PreviewSelectedTask();
 }
 

@@ -1,0 +1,100 @@
+#include "conversion/tasklog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+void TaskOutputLog::clear()
+{
+    m_head.clear();
+    m_tail.clear();
+    m_total = 0;
+}
+
+void TaskOutputLog::append(const QByteArray &bytes)
+{
+    m_total += bytes.size();
+    qint64 used = 0;
+    if (m_head.size() < m_headLimit) {
+        used = std::min<qint64>(m_headLimit - m_head.size(), bytes.size());
+        m_head.append(bytes.constData(), used);
+    }
+    if (used < bytes.size()) {
+        m_tail.append(bytes.constData() + used, bytes.size() - used);
+        if (m_tail.size() > 2 * m_tailLimit)
+            m_tail.remove(0, m_tail.size() - m_tailLimit);
+    }
+}
+
+QByteArray TaskOutputLog::text() const
+{
+    const QByteArray tail = m_tail.size() > m_tailLimit ? m_tail.right(m_tailLimit) : m_tail;
+    const qint64 dropped = m_total - m_head.size() - tail.size();
+    if (dropped <= 0)
+        return m_head + tail;
+    return m_head + "\n[... " + QByteArray::number(dropped) + " bytes left out ...]\n" + tail;
+}
+
+void TaskOutputLog::compact(qint64 head, qint64 tail)
+{
+    m_headLimit = std::max<qint64>(0, head);
+    m_tailLimit = std::max<qint64>(0, tail);
+    if (m_head.size() > m_headLimit) {
+        // What the head gives up is older than anything in the tail: it is dropped.
+        m_head.truncate(m_headLimit);
+    }
+    if (m_tail.size() > m_tailLimit)
+        m_tail.remove(0, m_tail.size() - m_tailLimit);
+    m_head.squeeze();
+    m_tail.squeeze();
+}
+
+QString TaskLogRecord::text() const
+{
+    QString t = QStringLiteral("Command line: ") + CommandLine + QLatin1Char('\n');
+    QString out = QString::fromUtf8(Output.text());
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t += out;
+    if (!t.endsWith(QLatin1Char('\n')))
+        t += QLatin1Char('\n');
+    if (!Status.isEmpty() && Status != QStringLiteral("Converting"))
+        t += QStringLiteral("Status: ") + Status + (Reason.isEmpty() ? QString() : QStringLiteral(": ") + Reason)
+             + QLatin1Char('\n');
+    return t;
+}
+
+bool RunLogFile::open(const QString &folder)
+{
+    close();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    QDir dir(folder);
+    // Old logs go first, so that the folder does not grow without end.
+    const QFileInfoList old = dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
+    for (int i = 0; i + KeepFiles <= old.size(); ++i)
+        QFile::remove(old[i].absoluteFilePath());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString path = dir.filePath(stamp + QStringLiteral(".log"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(stamp + QLatin1Char('_') + QString::number(n) + QStringLiteral(".log"));
+    m_file.setFileName(path);
+    // NewOnly: never onto a file that appeared meanwhile (or a link put in its place).
+    return m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+void RunLogFile::close()
+{
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+void RunLogFile::writeTask(int number, int count, const TaskLogRecord &record)
+{
+    if (!m_file.isOpen())
+        return;
+    const QString head = QStringLiteral("==== [%1/%2] %3\n").arg(number).arg(count).arg(record.Source);
+    m_file.write((head + record.text() + QLatin1Char('\n')).toUtf8());
+    m_file.flush();
+}

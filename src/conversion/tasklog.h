@@ -1,0 +1,66 @@
+#pragma once
+// The encoder's output of each task of a session, and the log file of each run.
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QString>
+
+// One task's encoder output, bounded: the first HeadBytes and the last TailBytes are
+// kept, and a line in between tells how much was left out.
+class TaskOutputLog
+{
+public:
+    static constexpr qint64 HeadBytes = 64 * 1024;
+    static constexpr qint64 TailBytes = 64 * 1024;
+
+    void clear();
+    void append(const QByteArray &bytes);
+    qint64 totalBytes() const { return m_total; }
+    // The kept output; "[... N bytes left out ...]" on a line of its own where bytes were
+    // dropped.
+    QByteArray text() const;
+    // Keeps at most head bytes of the beginning and tail bytes of the end from now on
+    // (a task that went well needs less of its output kept).
+    void compact(qint64 head, qint64 tail);
+
+private:
+    qint64 m_headLimit = HeadBytes;
+    qint64 m_tailLimit = TailBytes;
+    QByteArray m_head;
+    QByteArray m_tail;  // a ring kept short: trimmed to TailBytes when twice as long
+    qint64 m_total = 0;
+};
+
+// What the session knows of a task's last run.
+struct TaskLogRecord
+{
+    QString Source;
+    QString CommandLine;  // the encoder and its arguments as shown
+    QString Status;       // "Converting", "Complete", "Error", "Stop"
+    QString Reason;       // why it failed ("Error" only)
+    TaskOutputLog Output;
+
+    // The whole record as the log view and the log file show it: the command line, the
+    // output, then the status and reason.
+    QString text() const;
+};
+
+// The log file of one run: "<date>_<time>.log" in the log folder, one block per task
+// (the command line first, then the encoder's output, then the end), written when the
+// task ends. The folder keeps the newest KeepFiles logs.
+class RunLogFile
+{
+public:
+    static constexpr int KeepFiles = 30;
+
+    // Creates the folder and the file; false (and nothing is written later) when it
+    // cannot be made.
+    bool open(const QString &folder);
+    void close();
+    bool isOpen() const { return m_file.isOpen(); }
+    QString path() const { return m_file.fileName(); }
+    void writeTask(int number, int count, const TaskLogRecord &record);
+
+private:
+    QFile m_file;
+};

@@ -1,0 +1,349 @@
+// Run control in the window: the end box naming failed files with their reasons, the
+// log view from the list, "Convert Failed Again", pause/resume from the toolbar with the
+// clock held, per-file time left, the end notification, and the question on closing.
+#include "app/ui/application.h"
+#include "app/ui/mainform.h"
+#include "conversion/ui/logform.h"
+#include "modalanswerer.h"
+#include "runhelpers.h"
+#include "settings/ui/settingform.h"
+#include "testutil.h"
+
+#include <QtTest>
+#include <QAction>
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+using RunHelpers::addTask;
+using RunHelpers::statuses;
+
+Q_DECLARE_METATYPE(BatchRun::Outcome)
+
+class OpenRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class TestRunControlWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_clips;
+    QString m_clip3, m_duration3;
+    QProcess m_bus, m_daemon;
+    QString m_daemonLog;
+    OpenRecorder m_opened;
+    QStringList m_messages;  // "caption|text"
+    QList<QMessageBox::Icon> m_icons;
+
+    struct Setup
+    {
+        QTemporaryDir dir;
+        QString appDir, in, out;
+        std::unique_ptr<TMainForm> form;
+    };
+
+    std::unique_ptr<Setup> setup()
+    {
+        auto s = std::make_unique<Setup>();
+        s->appDir = TestUtil::makeAppDir(s->dir, false);
+        s->in = s->appDir + QStringLiteral("in/");
+        s->out = s->appDir + QStringLiteral("out/");
+        QDir().mkpath(s->in);
+        QDir().mkpath(s->out);
+        s->form.reset(CreateWindows(s->appDir, {}).MainForm);
+        s->form->OutputExt = QStringLiteral(".mp4");
+        s->form->edtOutputdir->setText(s->out);
+        s->form->SettingForm->chkTurnoff->setChecked(false);
+        s->form->SettingForm->chkExit->setChecked(false);
+        s->form->SettingForm->chkOpenDir->setChecked(true);
+        return s;
+    }
+
+    // A task for a copy of the 3 s clip, or for a file with the given bytes.
+    void add(Setup &s, const QString &name, const QByteArray &bytes = QByteArray())
+    {
+        const QString path = s.in + name;
+        if (bytes.isNull())
+            QVERIFY(QFile::copy(m_clip3, path));
+        else
+            TestUtil::writeFile(path, bytes);
+        addTask(s.form->Tasks, path, m_duration3, QStringLiteral(".mp4"));
+        s.form->EnableListCommandsIfAny();
+    }
+
+    // ffmpeg reading its input at its own pace: a 3 s clip takes 3 s.
+    static void slowEncoder(Setup &s)
+    {
+        QFile::remove(s.appDir + QStringLiteral("wmaspi.dll"));
+        RunHelpers::writeScript(s.appDir + QStringLiteral("wmaspi.dll"),
+                                "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec " ORVELLE_FFMPEG " -re \"$@\"\n");
+    }
+
+    static QList<QVariant> waitForEnd(TMainForm &f)
+    {
+        if (!f.Run || !f.Run->isRunning())
+            return {};
+        QSignalSpy finished(f.Run, &BatchRun::runFinished);
+        if (!finished.wait(120000))
+            return {};
+        return finished.first();
+    }
+
+    static void select(TMainForm &f, int row)
+    {
+        for (int r = 0; r < f.Tasks.count(); ++r)
+            f.Tasks.setSelected(r, r == row);
+    }
+
+    QString notifications() const { return QString::fromUtf8(TestUtil::readFile(m_daemonLog)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<BatchRun::Outcome>();
+        QApplication::setQuitOnLastWindowClosed(false);
+        m_clip3 = m_clips.filePath(QStringLiteral("three.mp4"));
+        QVERIFY(TestUtil::makeClip(m_clip3, 3));
+        m_duration3 = RunHelpers::probeDurationText(m_clip3);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
+        TMainForm::MessageHook = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
+            m_messages.append(caption + QLatin1Char('|') + text);
+            m_icons.append(icon);
+        };
+        // A private session bus with a mock notification service.
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QVERIFY(m_bus.waitForReadyRead(10000));
+        const QByteArray address = m_bus.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        m_daemonLog = m_clips.filePath(QStringLiteral("notifications.log"));
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+                        QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-l"),
+                        m_daemonLog});
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                     QStringLiteral("org.freedesktop.Notifications")),
+                                 20000);
+    }
+
+    void cleanupTestCase()
+    {
+        TMainForm::MessageHook = nullptr;
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        for (QProcess *p : {&m_daemon, &m_bus}) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+
+    void init()
+    {
+        m_messages.clear();
+        m_icons.clear();
+        m_opened.urls.clear();
+    }
+
+    // Two broken files among good ones: the end box warns and names both with their
+    // reasons; their rows tell the reason and open their logs; the desktop is told;
+    // "Convert Failed Again" runs just them once they are mended.
+    void failedTasksSeenAndRetried()
+    {
+        auto s = setup();
+        TMainForm &f = *s->form;
+        const QByteArray truncated = TestUtil::readFile(m_clip3).left(3000);
+        add(*s, QStringLiteral("good.mp4"));
+        add(*s, QStringLiteral("cut.mp4"), truncated);
+        add(*s, QStringLiteral("other.mp4"));
+        add(*s, QStringLiteral("notes.avi"), "These are my notes.\n");
+        f.ppmTaskPopup();
+        QVERIFY(!f.mnuRetry->isEnabled());
+        f.tbtnStart->click();
+        const auto end = waitForEnd(f);
+        QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
+        QCOMPARE(statuses(f.Tasks), (QStringList{"Complete", "Error", "Complete", "Error"}));
+        const QString cutReason = QStringLiteral("Invalid data found when processing input (moov atom not found)");
+        const QString notesReason = f.Run->failureReason(s->in + QStringLiteral("notes.avi"));
+        QVERIFY2(notesReason.startsWith(QStringLiteral("Invalid data found when processing input")), qPrintable(notesReason));
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Complete|The conversion is completed, but 2 of 4 files failed."
+                                                        "\n\ncut.mp4: ")
+                                         + cutReason + QStringLiteral("\nnotes.avi: ") + notesReason});
+        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QCOMPARE(m_opened.urls.size(), 1);  // some files were written
+        // The window was not the active one: the desktop was told.
+        QTRY_VERIFY_WITH_TIMEOUT(notifications().contains(QStringLiteral("\"Conversion completed with 2 failures\"")), 10000);
+
+        QCOMPARE(f.TaskToolTip(1), cutReason);
+        QCOMPARE(f.TaskToolTip(0), QString());
+        select(f, 1);
+        f.ppmTaskPopup();
+        QVERIFY(f.mnuShowLog->isEnabled());
+        f.mnuShowLog->trigger();
+        QVERIFY(f.LogForm && f.LogForm->isVisible());
+        QCOMPARE(f.LogForm->windowTitle(), QStringLiteral("Log - cut.mp4: ") + cutReason);
+        QVERIFY(f.LogForm->memLog->isReadOnly());
+        const QString log = f.LogForm->memLog->toPlainText();
+        QVERIFY2(log.startsWith(QStringLiteral("Command line: \"")), qPrintable(log.left(200)));
+        QVERIFY(log.contains(QStringLiteral("moov atom not found")));
+        // A double click on an "Error" row opens its log.
+        select(f, 3);
+        f.ltvTaskDblClick();
+        QCOMPARE(f.LogForm->windowTitle(), QStringLiteral("Log - notes.avi: ") + notesReason);
+        f.LogForm->close();
+
+        // Mended, the two failed files run again, and only they.
+        for (const QString &name : {QStringLiteral("cut.mp4"), QStringLiteral("notes.avi")})
+            QVERIFY(QFile::remove(s->in + name) && QFile::copy(m_clip3, s->in + name));
+        const QDateTime goodTime = QFileInfo(s->out + QStringLiteral("good.mp4")).lastModified();
+        f.ppmTaskPopup();
+        QVERIFY(f.mnuRetry->isEnabled());
+        m_messages.clear();
+        QList<int> started;
+        f.mnuRetry->trigger();
+        QVERIFY(f.Run->isRunning());
+        connect(f.Run, &BatchRun::taskStarted, this, [&](int row) { started.append(row); });
+        QCOMPARE(statuses(f.Tasks), (QStringList{"Complete", "OK", "Complete", "OK"}));
+        waitForEnd(f);
+        QCOMPARE(started, (QList<int>{1, 3}));
+        QCOMPARE(statuses(f.Tasks), QStringList(4, QStringLiteral("Complete")));
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
+        QCOMPARE(QFileInfo(s->out + QStringLiteral("good.mp4")).lastModified(), goodTime);
+        QVERIFY(QFileInfo(s->out + QStringLiteral("notes.mp4")).size() > 0);
+        f.ppmTaskPopup();
+        QVERIFY(!f.mnuRetry->isEnabled());
+        QCOMPARE(f.TaskToolTip(1), QString());
+    }
+
+    // When every task failed there is no output to show: the folder does not open.
+    void allFailedOpensNothing()
+    {
+        auto s = setup();
+        TMainForm &f = *s->form;
+        add(*s, QStringLiteral("a.avi"), "no video");
+        add(*s, QStringLiteral("b.avi"), "no video either");
+        f.tbtnStart->click();
+        waitForEnd(f);
+        QCOMPARE(statuses(f.Tasks), (QStringList{"Error", "Error"}));
+        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QVERIFY(m_opened.urls.isEmpty());
+    }
+
+    // Pause from the toolbar: the encoder and the clock hold; Resume goes on; the
+    // progress shows the file's time left and speed. Stop works while paused.
+    void pauseFromToolbar_data()
+    {
+        QTest::addColumn<bool>("stopWhilePaused");
+        QTest::newRow("resume") << false;
+        QTest::newRow("stop while paused") << true;
+    }
+    void pauseFromToolbar()
+    {
+        QFETCH(bool, stopWhilePaused);
+        auto s = setup();
+        TMainForm &f = *s->form;
+        slowEncoder(*s);
+        add(*s, QStringLiteral("a.mp4"));
+        QVERIFY(!f.tbtnPause->isEnabled());
+        f.tbtnStart->click();
+        QVERIFY(f.tbtnPause->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.pgbCurrent->value() > 0 && f.Clock.ElapsedSeconds >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.labConvertingFile->text().contains(QStringLiteral(" left — ")), 10000);
+        QVERIFY2(f.labConvertingFile->text().startsWith(QStringLiteral("a.mp4 — 00:00:0")),
+                 qPrintable(f.labConvertingFile->text()));
+        QVERIFY(f.labConvertingFile->text().endsWith(QChar(0x00D7)));
+        f.tbtnPause->click();
+        QVERIFY(f.Run->isPaused());
+        QVERIFY(f.tbtnPause->isChecked());
+        QVERIFY(!f.timerTime->isActive());
+        const int elapsed = f.Clock.ElapsedSeconds;
+        const int bar = f.pgbCurrent->value();
+        QTest::qWait(2000);
+        QCOMPARE(f.Clock.ElapsedSeconds, elapsed);
+        QCOMPARE(f.pgbCurrent->value(), bar);
+        if (stopWhilePaused) {
+            f.tbtnStop->click();
+            const auto end = waitForEnd(f);
+            QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Stopped);
+            QCOMPARE(statuses(f.Tasks), QStringList{"Stop"});
+            QCOMPARE(m_messages, QStringList{QStringLiteral("Cancel|The Coversion is canceled.")});
+        } else {
+            f.tbtnPause->click();
+            QVERIFY(!f.Run->isPaused());
+            QVERIFY(f.timerTime->isActive());
+            const auto end = waitForEnd(f);
+            QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
+            QCOMPARE(statuses(f.Tasks), QStringList{"Complete"});
+            QCOMPARE(f.labConvertingFile->text(), QStringLiteral("a.mp4"));
+        }
+        QVERIFY(!f.tbtnPause->isEnabled());
+        QVERIFY(!f.tbtnPause->isChecked());
+    }
+
+    // Closing during a run asks; No keeps the run going, Yes stops it and closes.
+    void closeQuestion()
+    {
+        auto s = setup();
+        TMainForm &f = *s->form;
+        slowEncoder(*s);
+        add(*s, QStringLiteral("a.mp4"));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.tbtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.pgbCurrent->value() > 0, 20000);
+        ModalAnswerer answerer(QMessageBox::No);
+        QVERIFY(!f.close());
+        QCOMPARE(answerer.boxes().size(), 1);
+        QCOMPARE(answerer.boxes().first().text, QStringLiteral("A conversion is running. Stop it and quit?"));
+        QCOMPARE(answerer.boxes().first().buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(f.isVisible());
+        QVERIFY(f.Run->isRunning());
+        answerer.setAnswer(QMessageBox::Yes);
+        QVERIFY(f.close());
+        QCOMPARE(answerer.boxes().size(), 2);
+        QVERIFY(!f.isVisible());
+        QVERIFY(!f.Run->isRunning());
+        QCOMPARE(statuses(f.Tasks), QStringList{"Stop"});
+        // Idle, the window closes without a question.
+        answerer.clear();
+        f.show();
+        QVERIFY(f.close());
+        QVERIFY(answerer.boxes().isEmpty());
+    }
+
+    // Auto Exit closes the window at the run's end without a question.
+    void autoExitDoesNotAsk()
+    {
+        auto s = setup();
+        TMainForm &f = *s->form;
+        f.EncoderPath = RunHelpers::fakeEncoderPath();
+        add(*s, QStringLiteral("a.mp4"));
+        f.SettingForm->chkExit->setChecked(true);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ModalAnswerer answerer(QMessageBox::No);
+        f.tbtnStart->click();
+        waitForEnd(f);
+        QTRY_VERIFY(!f.isVisible());
+        QVERIFY(answerer.boxes().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestRunControlWindow)
+#include "tst_runcontrolwindow.moc"
