@@ -4,6 +4,8 @@
 #include "profiles/profiles.h"
 #include "testutil.h"
 
+#include "tasks/timevalues.h"
+
 #include <QtTest>
 #include <QDir>
 #include <QFile>
@@ -257,7 +259,8 @@ private Q_SLOTS:
         MediaProber prober(QStringLiteral(ORVELLE_FFMPEG));
         const ProbeResults probe = prober.probe(m_clip1);
         QVERIFY(probe.Duration.startsWith(QLatin1String("00:00:03")));
-        err.replace(QLatin1String("%END%"), probe.End);
+        // A refused end falls back to the task's end, written as the editor writes times.
+        err.replace(QLatin1String("%END%"), SecondsToTime(TimeToSeconds(probe.End)));
         // A file of the MP3 output's name is there already.
         TestUtil::writeFile(m_root.filePath(QStringLiteral("clip1.mp3")), "taken");
         const CliResult r = cli(expand(args + QStringList{QStringLiteral("--dry-run"), QStringLiteral("%CLIP1%")}));
