@@ -181,7 +181,7 @@ OutputOptionsCheck CheckOutputOptions(const ltvItemData &task, const QString &ne
     // tenth of a second as the editor shows it.
     const auto shown = [](double x) { return TimeToSeconds(SecondsToTime(x)); };
     const auto holdable = [&](double x) { return std::isfinite(x) && std::fabs(x) < 2.0e9 && shown(x) != -1; };
-    const auto tooShort = [&](double s, double e) { return shown(e) - shown(s) < 0.05; };
+    const auto tooShort = [&](double s, double e) { return e - s < 0.1 - 1e-9 || shown(e) - shown(s) < 0.05; };
     double start = TimeToSeconds(startText);
     double end = TimeToSeconds(endText);
     if (start == -1 || !holdable(start)) {
