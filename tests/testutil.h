@@ -21,4 +21,7 @@ bool makeClip(const QString &path, double seconds, const QStringList &outputOpti
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr, int timeoutMs = 120000);
 // ffprobe's value of one stream or format entry, e.g. ("v:0", "codec_name").
 QString probeEntry(const QString &file, const QString &stream, const QString &entry);
+// The file a conversion to output is writing now: its hidden temporary file beside the
+// output while one is there, otherwise the output itself.
+QString fileBeingWritten(const QString &output);
 }  // namespace TestUtil

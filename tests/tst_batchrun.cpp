@@ -1,6 +1,7 @@
 // The batch run without a window: its pieces, and whole runs with real ffmpeg and with
 // the fake encoder where the exact output text matters.
 #include "conversion/batchrun.h"
+#include "tasks/taskops.h"
 #include "runhelpers.h"
 #include "testutil.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <csignal>
 #include <unistd.h>
 
@@ -142,8 +144,11 @@ private Q_SLOTS:
         QCOMPARE(ProgressPercent(part, whole, 7), expected);
     }
 
+    // The cut as the editor shows it: a start goes before "-i" (the encoder seeks in the
+    // source), an end becomes "-t" with its tenth; a rename alone cuts nothing.
     void commandLine_data()
     {
+        QTest::addColumn<QString>("duration");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("clip");
         QTest::addColumn<QString>("options");
@@ -152,35 +157,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("args");
         const QString a = QStringLiteral("/in/a.avi"), o = QStringLiteral("/out/a.mp4");
-        QTest::newRow("no cut") << "00:00:00.0" << "00:00:30.00" << " -vcodec mpeg4" << a << o
+        const QString d = QStringLiteral("00:00:30.00");
+        QTest::newRow("no cut") << d << "00:00:00.0" << "00:00:30.00" << " -vcodec mpeg4" << a << o
                                 << R"( -y -i "/in/a.avi" -vcodec mpeg4 "/out/a.mp4")"
                                 << QStringList{"-y", "-i", a, "-vcodec", "mpeg4", o};
-        QTest::newRow("empty options") << "00:00:00.0" << "00:00:30.00" << "" << a << o
+        QTest::newRow("empty options") << d << "00:00:00.0" << "00:00:30.00" << "" << a << o
                                        << R"( -y -i "/in/a.avi" "/out/a.mp4")" << QStringList{"-y", "-i", a, o};
-        QTest::newRow("start and 20.5 s") << "00:00:10" << "00:00:20.5" << "" << a << o
-                                          << R"( -y -i "/in/a.avi" -ss 00:00:10 -t 20 "/out/a.mp4")"
-                                          << QStringList{"-y", "-i", a, "-ss", "00:00:10", "-t", "20", o};
-        QTest::newRow("21.5 s") << "00:00:00.0" << "00:00:21.5" << "" << a << o
-                                << R"( -y -i "/in/a.avi" -t 22 "/out/a.mp4")"
-                                << QStringList{"-y", "-i", a, "-t", "22", o};
-        QTest::newRow("20.4 s") << "00:00:00.0" << "00:00:20.4" << " -an" << a << o
-                                << R"( -y -i "/in/a.avi" -an -t 20 "/out/a.mp4")"
-                                << QStringList{"-y", "-i", a, "-an", "-t", "20", o};
+        QTest::newRow("start and 20.5 s") << d << "00:00:10" << "00:00:20.5" << "" << a << o
+                                          << R"( -y -ss 00:00:10 -i "/in/a.avi" -t 20.5 "/out/a.mp4")"
+                                          << QStringList{"-y", "-ss", "00:00:10", "-i", a, "-t", "20.5", o};
+        QTest::newRow("21.5 s") << d << "00:00:00.0" << "00:00:21.5" << "" << a << o
+                                << R"( -y -i "/in/a.avi" -t 21.5 "/out/a.mp4")"
+                                << QStringList{"-y", "-i", a, "-t", "21.5", o};
+        QTest::newRow("20.4 s after the profile") << d << "00:00:00.0" << "00:00:20.4" << " -an" << a << o
+                                << R"( -y -i "/in/a.avi" -an -t 20.4 "/out/a.mp4")"
+                                << QStringList{"-y", "-i", a, "-an", "-t", "20.4", o};
+        QTest::newRow("2 to 8.5") << d << "00:00:02" << "00:00:06.5" << "" << a << o
+                                  << R"( -y -ss 00:00:02 -i "/in/a.avi" -t 6.5 "/out/a.mp4")"
+                                  << QStringList{"-y", "-ss", "00:00:02", "-i", a, "-t", "6.5", o};
+        QTest::newRow("start only: on to the end") << d << "00:00:10" << "00:00:20" << "" << a << o
+                                                  << R"( -y -ss 00:00:10 -i "/in/a.avi" "/out/a.mp4")"
+                                                  << QStringList{"-y", "-ss", "00:00:10", "-i", a, o};
+        // The editor writes the probed 11.26 s back as 11.3: still the whole file.
+        QTest::newRow("rename only, end in hundredths") << "00:00:11.26" << "00:00:00.0" << "00:00:11.3" << "" << a
+                                                        << o << R"( -y -i "/in/a.avi" "/out/a.mp4")"
+                                                        << QStringList{"-y", "-i", a, o};
+        QTest::newRow("end a tenth short of the file") << "00:00:11.26" << "00:00:00.0" << "00:00:11.2" << "" << a
+                                                       << o << R"( -y -i "/in/a.avi" -t 11.2 "/out/a.mp4")"
+                                                       << QStringList{"-y", "-i", a, "-t", "11.2", o};
         QTest::newRow("quoted stretch, trailing blank")
-            << "00:00:00.0" << "00:00:30.00" << R"( -metadata title="my  clip" -optB  -x "")" << a << o
+            << d << "00:00:00.0" << "00:00:30.00" << R"( -metadata title="my  clip" -optB  -x "")" << a << o
             << R"( -y -i "/in/a.avi" -metadata title="my  clip" -optB  -x "" "/out/a.mp4")"
             << QStringList{"-y", "-i", a, "-metadata", "title=my  clip", "-optB", "-x", "", o};
         const QString odd = QStringLiteral(R"(/in/my "best" -clip Ü.avi)");
-        QTest::newRow("a name never splits") << "00:00:00.0" << "00:00:30.00" << " -an" << odd << o
+        QTest::newRow("a name never splits") << d << "00:00:00.0" << "00:00:30.00" << " -an" << odd << o
                                              << R"( -y -i "/in/my "best" -clip Ü.avi" -an "/out/a.mp4")"
                                              << QStringList{"-y", "-i", odd, "-an", o};
         const QString rel = QDir::current().absoluteFilePath(QStringLiteral("-x.mp4"));
         QTest::newRow("relative output made absolute")
-            << "00:00:00.0" << "00:00:30.00" << "" << a << "-x.mp4"
+            << d << "00:00:00.0" << "00:00:30.00" << "" << a << "-x.mp4"
             << QStringLiteral(R"( -y -i "/in/a.avi" "%1")").arg(rel) << QStringList{"-y", "-i", a, rel};
     }
     void commandLine()
     {
+        QFETCH(QString, duration);
         QFETCH(QString, start);
         QFETCH(QString, clip);
         QFETCH(QString, options);
@@ -189,13 +209,14 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, args);
         TaskList tasks;
-        addTask(tasks, source, QStringLiteral("00:00:30.00"), QStringLiteral(".mp4"));
+        addTask(tasks, source, duration, QStringLiteral(".mp4"));
         RunHelpers::setCut(tasks, 0, start, clip);
         ltvItemData r;
         tasks.ReadTaskRow(0, ColAll, r);
-        const QString taskOptions = options + CutOptions(r);
-        QCOMPARE(EncoderCommandLineText(source, taskOptions, output), text);
-        QCOMPARE(EncoderArguments(source, taskOptions, output), args);
+        const CutOptionTexts cut = TaskCutOptions(r);
+        const QString taskOptions = options + cut.output;
+        QCOMPARE(EncoderCommandLineText(source, cut.input, taskOptions, output), text);
+        QCOMPARE(EncoderArguments(source, cut.input, taskOptions, output), args);
     }
 
     void outputPath_data()
@@ -256,6 +277,53 @@ private Q_SLOTS:
         const QString got = ChooseOutputPath(root + QStringLiteral("out"), r, index, QStringLiteral(".mp4"),
                                              [rename] { return rename; }, others);
         QCOMPARE(got, root + QStringLiteral("out/") + expected);
+    }
+
+    // The outputs of one run never land on each other: an earlier task's output and a
+    // later task's own name are protected like sources, whatever the overwrite setting.
+    void runOutputs_data()
+    {
+        QTest::addColumn<QStringList>("names");     // NewName of each task (sources differ)
+        QTest::addColumn<QStringList>("existing");  // files already in out/
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QStringList>("expected");  // in out/
+        const QStringList none;
+        QTest::newRow("two of one name") << QStringList{"clip", "clip"} << none << false
+                                         << QStringList{"clip.mp4", "clip_2.mp4"};
+        QTest::newRow("three of one name, existing file overwritten once")
+            << QStringList{"clip", "clip", "clip"} << QStringList{"clip.mp4"} << false
+            << QStringList{"clip.mp4", "clip_2.mp4", "clip_3.mp4"};
+        QTest::newRow("a counted name a later task takes")
+            << QStringList{"a", "a", "a_2"} << none << false << QStringList{"a.mp4", "a_2_2.mp4", "a_2.mp4"};
+        QTest::newRow("renaming mode") << QStringList{"a", "a"} << QStringList{"a.mp4"} << true
+                                       << QStringList{"a_1.mp4", "a_2.mp4"};
+        QTest::newRow("different names") << QStringList{"a", "b"} << none << false << QStringList{"a.mp4", "b.mp4"};
+    }
+    void runOutputs()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, existing);
+        QFETCH(bool, rename);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        for (const QString &name : existing)
+            TestUtil::writeFile(out + QLatin1Char('/') + name, "x");
+        BatchRunConfig c = config(QString(), out);
+        c.RenameSetting = [rename] { return rename; };
+        QList<ltvItemData> records;
+        for (int i = 0; i < names.size(); ++i) {
+            ltvItemData r;
+            r.SourceFile = dir.filePath(QStringLiteral("in%1/%2.avi").arg(i).arg(names[i]));
+            r.NewName = names[i];
+            records.append(r);
+        }
+        RunNames runNames = RunNamesOf(c, records);
+        QStringList got;
+        for (int i = 0; i < records.size(); ++i)
+            got.append(QFileInfo(PlanTask(c, records[i], i, runNames).Output).fileName());
+        QCOMPARE(got, expected);
     }
 
     void runClock_data()
@@ -339,7 +407,8 @@ private Q_SLOTS:
         QVERIFY2(cut > 0.8 && cut < 1.2, qPrintable(QString::number(cut)));
         QVERIFY(!commandLines[0].contains(QLatin1String(" -ss ")));
         QVERIFY(!commandLines[1].contains(QLatin1String(" -ss ")));
-        QVERIFY(commandLines[2].endsWith(QStringLiteral(" -c:a aac -ss 00:00:01 -t 1 \"%1Ünïcødé ñame.mp4\"").arg(out)));
+        QVERIFY(commandLines[2].startsWith(QStringLiteral(" -y -ss 00:00:01 -i \"%1Ünïcødé ñame.mp4\"").arg(in)));
+        QVERIFY(commandLines[2].endsWith(QStringLiteral(" -c:a aac -t 1 \"%1Ünïcødé ñame.mp4\"").arg(out)));
         QCOMPARE(progress.last(), (Progress{100, 100}));
     }
 
@@ -458,6 +527,7 @@ private Q_SLOTS:
         QVERIFY(run.start(c));
         QVERIFY(progress.wait(20000));
         QCOMPARE(progress.first().first().toInt(), 50);
+        QCOMPARE(leftovers(dir.path()).size(), 1);
         if (wait) {
             run.stopAndWait();
             QCOMPARE(finished.size(), 1);
@@ -469,6 +539,8 @@ private Q_SLOTS:
         QCOMPARE(finished.first().first().value<BatchRun::Outcome>(), BatchRun::Stopped);
         QCOMPARE(statuses(tasks), (QStringList{"Stop", "OK"}));
         QVERIFY(!run.isRunning());
+        // The stopped task's temporary file is gone, however the encoder ended.
+        QVERIFY(leftovers(dir.path()).isEmpty());
     }
 
     // A stop between two tasks starts no more encoders: the next task is the stopped one.
@@ -488,6 +560,151 @@ private Q_SLOTS:
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Stopped);
         QCOMPARE(statuses(tasks), (QStringList{"Complete", "Stop", "OK"}));
         QCOMPARE(commandLines.size(), 1);
+    }
+    // ---- the output is never lost, misnamed or reported done when it is not
+
+    static QStringList leftovers(const QString &folder)
+    {
+        return QDir(folder).entryList({QStringLiteral("*orvelle-tmp*")}, QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    // Only "/" separates a name from its folder: names with ":" keep their whole name and
+    // touch no unrelated file; two sources of one name write two files.
+    void namesOfOneRun()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in/"));
+        const QString out = dir.filePath(QStringLiteral("out/"));
+        QDir().mkpath(in + QStringLiteral("other"));
+        QDir().mkpath(out);
+        const QStringList names{QStringLiteral("Meeting 10:30.avi"), QStringLiteral("Standup 10:30.avi"),
+                                QStringLiteral("take:clip.avi"), QStringLiteral("other/Meeting 10:30.avi")};
+        for (const QString &n : names)
+            QVERIFY(QFile::copy(m_clip2, in + n));
+        TestUtil::writeFile(out + QStringLiteral("clip.mp4"), "unrelated");
+        TaskList tasks;
+        for (const QString &n : names) {
+            ProbeResults probe;
+            probe.Duration = probe.End = m_duration2;
+            probe.Start = QStringLiteral("00:00:00.0");
+            const ltvItemData r = NewTaskRecord(in + n, probe, QStringLiteral(".mp4"));
+            tasks.WriteTaskRow(tasks.appendRow(r.SourceFile), ColAll, r);
+        }
+        QCOMPARE(tasks.cell(0, 3), QStringLiteral("Meeting 10:30"));
+        BatchRun run(tasks);
+        QStringList outputs;
+        connect(&run, &BatchRun::taskFinished, this,
+                [&](int, const QString &, const QString &o) { outputs.append(QFileInfo(o).fileName()); });
+        const auto end = runToEnd(run, config(TestUtil::builtAppDir() + QStringLiteral("wmaspi.dll"), out,
+                                              QStringLiteral(" -c:v mpeg4")));
+        QCOMPARE(end.value(1).toInt(), 0);
+        QCOMPARE(statuses(tasks), QStringList(4, QStringLiteral("Complete")));
+        QCOMPARE(outputs, (QStringList{"Meeting 10:30.mp4", "Standup 10:30.mp4", "take:clip.mp4",
+                                       "Meeting 10:30_4.mp4"}));
+        for (const QString &o : outputs)
+            QVERIFY2(decodes(out + o), qPrintable(o));
+        QCOMPARE(TestUtil::readFile(out + QStringLiteral("clip.mp4")), QByteArray("unrelated"));
+        QVERIFY(leftovers(out).isEmpty());
+    }
+
+    // With overwriting on, a conversion that fails, is stopped, or cannot put its file in
+    // place leaves the old file as it was and no temporary file; a success replaces a
+    // symbolic link at the output name, not the file it points to.
+    void oldOutputSurvives_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("broken source") << "broken" << "Error";
+        QTest::newRow("stop") << "stop" << "Stop";
+        QTest::newRow("empty cut") << "empty" << "Error";
+        QTest::newRow("link replaced") << "link" << "Complete";
+    }
+    void oldOutputSurvives()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, status);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out/"));
+        QDir().mkpath(out);
+        const QString source = dir.filePath(QStringLiteral("a.mp4"));
+        const QString output = out + QStringLiteral("a.mp4");
+        const QString target = dir.filePath(QStringLiteral("target.mp4"));
+        const QByteArray old = "the old output, kept";
+        if (how == QLatin1String("link")) {
+            TestUtil::writeFile(target, old);
+            QVERIFY(QFile::link(target, output));
+        } else {
+            TestUtil::writeFile(output, old);
+        }
+        if (how == QLatin1String("broken"))
+            TestUtil::writeFile(source, TestUtil::readFile(m_clip3).left(3000));
+        else
+            QVERIFY(QFile::copy(m_clip3, source));
+        TaskList tasks;
+        // The empty cut: the task believes the file lasts 20 s and starts at 10.
+        addTask(tasks, source, how == QLatin1String("empty") ? QStringLiteral("00:00:20") : m_duration3,
+                QStringLiteral(".mp4"));
+        if (how == QLatin1String("empty"))
+            RunHelpers::setCut(tasks, 0, QStringLiteral("00:00:10"), QStringLiteral("00:00:05"));
+        BatchRun run(tasks);
+        QString options = QStringLiteral(" -c:v mpeg4");
+        if (how == QLatin1String("stop")) {
+            // Paced at the clip's speed, so the stop comes while the encoder writes.
+            options += QStringLiteral(" -vf realtime -flush_packets 1");
+            connect(&run, &BatchRun::progressChanged, &run, [&] {
+                QCOMPARE(leftovers(out).size(), 1);
+                QCOMPARE(TestUtil::readFile(output), old);
+                run.stop();
+            });
+        }
+        const auto end = runToEnd(run, config(TestUtil::builtAppDir() + QStringLiteral("wmaspi.dll"), out, options));
+        QCOMPARE(statuses(tasks), QStringList{status});
+        QVERIFY2(leftovers(out).isEmpty(), qPrintable(leftovers(out).join(' ')));
+        if (how == QLatin1String("link")) {
+            QVERIFY(!QFileInfo(output).isSymLink());
+            QVERIFY(decodes(output));
+            QCOMPARE(TestUtil::readFile(target), old);
+        } else {
+            QCOMPARE(TestUtil::readFile(output), old);
+        }
+    }
+
+    // The output folder removed while the encoder runs: that task and the next are
+    // errors, not "Complete".
+    void outputFolderRemoved()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        TaskList tasks;
+        fakeTask(tasks, dir.path(), QStringLiteral("a.avi"), QStringLiteral("00:00:10"));
+        fakeTask(tasks, dir.path(), QStringLiteral("b.avi"), QStringLiteral("00:00:10"));
+        BatchRun run(tasks);
+        connect(&run, &BatchRun::outputRead, &run, [&] { QDir(out).removeRecursively(); });
+        const auto end = runToEnd(run, config(RunHelpers::fakeEncoderPath(), out, QStringLiteral(" -say x -sleep 300")));
+        QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
+        QCOMPARE(end.value(1).toInt(), 2);
+        QCOMPARE(statuses(tasks), (QStringList{"Error", "Error"}));
+    }
+
+    // A cut from 2 to 8.5 lasts 6.5 s, to the tenth.
+    void cutKeepsItsTenths()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("ten.mp4"));
+        QVERIFY(TestUtil::makeClip(source, 10));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
+        TaskList tasks;
+        addTask(tasks, source, RunHelpers::probeDurationText(source), QStringLiteral(".mp4"));
+        RunHelpers::setCut(tasks, 0, QStringLiteral("00:00:02"), QStringLiteral("00:00:06.5"));
+        BatchRun run(tasks);
+        const auto end = runToEnd(run, config(TestUtil::builtAppDir() + QStringLiteral("wmaspi.dll"),
+                                              dir.filePath(QStringLiteral("out")), QStringLiteral(" -c:v mpeg4 -an")));
+        QCOMPARE(statuses(tasks), QStringList{"Complete"});
+        const double seconds = TestUtil::probeEntry(dir.filePath(QStringLiteral("out/ten.mp4")), QStringLiteral("format"),
+                                                    QStringLiteral("duration"))
+                                   .toDouble();
+        QVERIFY2(std::abs(seconds - 6.5) <= 0.05, qPrintable(QString::number(seconds)));
     }
 };
 

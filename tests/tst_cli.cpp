@@ -4,6 +4,8 @@
 #include "profiles/profiles.h"
 #include "testutil.h"
 
+#include "tasks/timevalues.h"
+
 #include <QtTest>
 #include <QDir>
 #include <QFile>
@@ -209,56 +211,66 @@ private Q_SLOTS:
     void dryRun_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("input");    // what goes before "-i"
         QTest::addColumn<QString>("options");  // what follows the source in the command line
         QTest::addColumn<QString>("output");   // the output file, relative to %ROOT%
         QTest::addColumn<QString>("err");
 
         const QString profile = QStringLiteral(" -c:v libx264 -c:a aac -b:a 128k -ar 44100 -ac 2 -preset medium"
                                                " -pix_fmt yuv420p -movflags +faststart");
-        QTest::newRow("whole file") << QStringList{} << profile << "prefs-out/clip1.mp4" << "";
+        QTest::newRow("whole file") << QStringList{} << "" << profile << "prefs-out/clip1.mp4" << "";
         QTest::newRow("start and end")
             << QStringList{QStringLiteral("--start"), QStringLiteral("00:00:01"), QStringLiteral("--end"),
                            QStringLiteral("00:00:02.5")}
-            << profile + QStringLiteral(" -ss 00:00:01 -t 2") << "prefs-out/clip1.mp4" << "";
-        QTest::newRow("end only") << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:01")}
+            << " -ss 00:00:01" << profile + QStringLiteral(" -t 1.5") << "prefs-out/clip1.mp4" << "";
+        QTest::newRow("end only") << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:01")} << ""
                                   << profile + QStringLiteral(" -t 1") << "prefs-out/clip1.mp4" << "";
         QTest::newRow("start past the end is refused")
             << QStringList{QStringLiteral("--start"), QStringLiteral("00:00:05"), QStringLiteral("--end"),
                            QStringLiteral("00:00:02")}
-            << profile + QStringLiteral(" -t 2") << "prefs-out/clip1.mp4"
+            << "" << profile + QStringLiteral(" -t 2") << "prefs-out/clip1.mp4"
             << "\"%CLIP1%\": start time 00:00:05 refused; the task starts at 00:00:00.";
+        QTest::newRow("end no time text can hold is refused")
+            << QStringList{QStringLiteral("--end"), QStringLiteral("0:0:1e12")} << "" << profile
+            << "prefs-out/clip1.mp4" << "\"%CLIP1%\": end time 0:0:1e12 refused; the task ends at %END%.";
+        QTest::newRow("less than a tenth is refused")
+            << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:00.04")} << "" << profile
+            << "prefs-out/clip1.mp4" << "\"%CLIP1%\": end time 00:00:00.04 refused; the task ends at %END%.";
         QTest::newRow("set picks and a size")
             << QStringList{QStringLiteral("--set"), QStringLiteral("Video Size=1280x720"), QStringLiteral("--set"),
                            QStringLiteral("audio bitrate=64 KBPS"), QStringLiteral("--set"),
                            QStringLiteral("Video Size=352x288")}
-            << QStringLiteral(" -c:v libx264 -s 352x288 -c:a aac -b:a 64k -ar 44100 -ac 2 -preset medium"
-                              " -pix_fmt yuv420p -movflags +faststart")
+            << "" << QStringLiteral(" -c:v libx264 -s 352x288 -c:a aac -b:a 64k -ar 44100 -ac 2 -preset medium"
+                                    " -pix_fmt yuv420p -movflags +faststart")
             << "prefs-out/clip1.mp4" << "";
         QTest::newRow("other profile and folder, rename a taken name")
             << QStringList{QStringLiteral("--profile"), QStringLiteral("mp3 - audio only"), QStringLiteral("--output"),
                            QStringLiteral("%ROOT%"), QStringLiteral("--rename")}
             // An option without argument keeps the blank its empty argument leaves.
-            << QStringLiteral(" -vn  -c:a libmp3lame -b:a 192k -ac 2") << "clip1_1.mp3" << "";
+            << "" << QStringLiteral(" -vn  -c:a libmp3lame -b:a 192k -ac 2") << "clip1_1.mp3" << "";
     }
     void dryRun()
     {
         QFETCH(QStringList, args);
+        QFETCH(QString, input);
         QFETCH(QString, options);
         QFETCH(QString, output);
         QFETCH(QString, err);
+        MediaProber prober(QStringLiteral(ORVELLE_FFMPEG));
+        const ProbeResults probe = prober.probe(m_clip1);
+        QVERIFY(probe.Duration.startsWith(QLatin1String("00:00:03")));
+        // A refused end falls back to the task's end, written as the editor writes times.
+        err.replace(QLatin1String("%END%"), SecondsToTime(TimeToSeconds(probe.End)));
         // A file of the MP3 output's name is there already.
         TestUtil::writeFile(m_root.filePath(QStringLiteral("clip1.mp3")), "taken");
         const CliResult r = cli(expand(args + QStringList{QStringLiteral("--dry-run"), QStringLiteral("%CLIP1%")}));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, expand({err.isEmpty() ? QString() : QStringLiteral("orvelle-cli: ") + err + QLatin1Char('\n')}).first());
-        MediaProber prober(QStringLiteral(ORVELLE_FFMPEG));
-        const ProbeResults probe = prober.probe(m_clip1);
-        QVERIFY(probe.Duration.startsWith(QLatin1String("00:00:03")));
         const QStringList expected{
             m_clip1,
             QStringLiteral("  Length: ") + probe.Duration,
             QStringLiteral("  Size: ") + probe.FrameSize.trimmed(),
-            QStringLiteral("  Command line: -y -i \"%1\"%2 \"%3\"").arg(m_clip1, options, m_root.filePath(output)),
+            QStringLiteral("  Command line: -y%1 -i \"%2\"%3 \"%4\"").arg(input, m_clip1, options, m_root.filePath(output)),
         };
         QCOMPARE(r.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         QVERIFY(QDir(m_prefsOut).isEmpty());
@@ -340,8 +352,40 @@ private Q_SLOTS:
         QCOMPARE(filesAfter, filesBefore);
     }
 
+    // Names with ":" and two sources of one name: each task writes a file of its own and
+    // no unrelated file is replaced, even with --overwrite.
+    void outputNamesOfOneRun()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in/"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(in + QStringLiteral("other")));
+        QVERIFY(QDir().mkpath(out));
+        TestUtil::writeFile(out + QStringLiteral("/clip.mp4"), "unrelated");
+        const QStringList sources{in + QStringLiteral("Meeting 10:30.avi"), in + QStringLiteral("Standup 10:30.avi"),
+                                  in + QStringLiteral("take:clip.avi"), in + QStringLiteral("other/take:clip.avi")};
+        for (const QString &source : sources)
+            QVERIFY(QFile::copy(m_clip2, source));
+        const CliResult r = cli(QStringList{QStringLiteral("--profile"), Mp4Profile, QStringLiteral("--output"), out,
+                                            QStringLiteral("--overwrite")}
+                                + sources);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QStringList outputs{QStringLiteral("Meeting 10:30.mp4"), QStringLiteral("Standup 10:30.mp4"),
+                                  QStringLiteral("take:clip.mp4"), QStringLiteral("take:clip_4.mp4")};
+        for (int i = 0; i < outputs.size(); ++i) {
+            QVERIFY2(r.out.contains(QStringLiteral("[%1/4] Complete: %2/%3\n").arg(i + 1).arg(out, outputs[i])),
+                     qPrintable(r.out));
+            QCOMPARE(TestUtil::probeEntry(out + QLatin1Char('/') + outputs[i], QStringLiteral("v:0"),
+                                          QStringLiteral("codec_name")),
+                     QStringLiteral("h264"));
+        }
+        QCOMPARE(TestUtil::readFile(out + QStringLiteral("/clip.mp4")), QByteArray("unrelated"));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    }
+
     // A signal during a conversion stops the encoder as Stop does: the task ends as "Stop",
-    // what the encoder wrote stays, no encoder is left, and the exit status is 130.
+    // its half-written file is removed (a file already at the output name stays as it
+    // was), no encoder is left, and the exit status is 130.
     void signalStopsTheRun_data()
     {
         QTest::addColumn<int>("signal");
@@ -369,6 +413,12 @@ private Q_SLOTS:
         QVERIFY(TestUtil::makeClip(clip, 30, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
                                    false));
         const QString output = dir.filePath(QStringLiteral("long.ts"));
+        TestUtil::writeFile(output, "an earlier output");
+        const auto tempFile = [&dir] {
+            const QStringList temps = QDir(dir.path()).entryList({QStringLiteral(".long.orvelle-tmp-*.ts")},
+                                                                QDir::Files | QDir::Hidden);
+            return temps.isEmpty() ? QString() : dir.filePath(temps.first());
+        };
 
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
@@ -378,10 +428,11 @@ private Q_SLOTS:
         // Wait until the encoder has written part of the output.
         QList<qint64> encoders;
         QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired() && QFileInfo(output).size() < 20000)
+        while (!deadline.hasExpired() && QFileInfo(tempFile()).size() < 20000)
             QTest::qWait(100);
-        const qint64 written = QFileInfo(output).size();
-        QVERIFY(written >= 20000);
+        const QString temp = tempFile();
+        QVERIFY(QFileInfo(temp).size() >= 20000);
+        QCOMPARE(TestUtil::readFile(output), QByteArray("an earlier output"));
         encoders = childrenOf(p.processId());
         QCOMPARE(encoders.size(), 1);
         const pid_t pid = static_cast<pid_t>(p.processId());
@@ -394,7 +445,7 @@ private Q_SLOTS:
             // No chance to stop it: the encoder is told to end when the program is gone.
             QCOMPARE(p.exitStatus(), QProcess::CrashExit);
             QTRY_VERIFY_WITH_TIMEOUT(!isRunning(encoders.first()), 10000);
-            QVERIFY(QFileInfo(output).size() >= written);
+            QCOMPARE(TestUtil::readFile(output), QByteArray("an earlier output"));
             return;
         }
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -407,10 +458,8 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("stopping the encoder")));
 
         QVERIFY(!isRunning(encoders.first()));
-        // The partial output is kept: at least what was there before the stop, and readable.
-        QVERIFY(QFileInfo(output).size() >= written);
-        const double seconds = TestUtil::probeEntry(output, QStringLiteral("format"), QStringLiteral("duration")).toDouble();
-        QVERIFY2(seconds > 0 && seconds < 30, qPrintable(QString::number(seconds)));
+        QVERIFY(!QFileInfo::exists(temp));
+        QCOMPARE(TestUtil::readFile(output), QByteArray("an earlier output"));
     }
 
     // A failed task's reason stands under its failure line, by the window's rule; the
@@ -469,7 +518,7 @@ private Q_SLOTS:
         p.setChildProcessModifier([] { ::setpgid(0, 0); });  // a job of its own, as a shell starts it
         p.start(app + QStringLiteral("orvelle-cli"), {QStringLiteral("--output"), dir.path(), clip});
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 10000, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(TestUtil::fileBeingWritten(output)).size() > 10000, 30000);
         const QList<qint64> encoders = childrenOf(p.processId());
         QCOMPARE(encoders.size(), 1);
         const pid_t pid = static_cast<pid_t>(p.processId());
@@ -477,9 +526,9 @@ private Q_SLOTS:
         ::kill(-pid, SIGTSTP);  // as the terminal sends Ctrl-Z to the job
         QTRY_COMPARE(state(pid), 'T');
         QTRY_COMPARE(state(encoders.first()), 'T');
-        const qint64 size = QFileInfo(output).size();
+        const qint64 size = QFileInfo(TestUtil::fileBeingWritten(output)).size();
         QTest::qWait(2000);
-        QCOMPARE(QFileInfo(output).size(), size);
+        QCOMPARE(QFileInfo(TestUtil::fileBeingWritten(output)).size(), size);
         QCOMPARE(state(pid), 'T');
 
         ::kill(-pid, SIGCONT);  // fg

@@ -129,6 +129,22 @@ private Q_SLOTS:
                                         << "";
         QTest::newRow("unknown length, end typed") << z << "" << "" << "a.mp4" << z << "00:00:30" << "a" << ".mp4"
                                                    << "00:00:00" << "00:00:30" << "00:00:30";
+        // Names and times that cannot work are refused like a bad time.
+        QTest::newRow("empty name") << z << e90 << e90 << "" << z << e90 << "trip" << ".avi" << "00:00:00" << e90 << e90;
+        QTest::newRow("extension only") << z << e90 << e90 << ".mp4" << z << e90 << "trip" << ".avi" << "00:00:00" << e90
+                                        << e90;
+        QTest::newRow("a folder in the name") << z << e90 << e90 << "../up.mp4" << z << e90 << "trip" << ".avi"
+                                              << "00:00:00" << e90 << e90;
+        QTest::newRow("less than a tenth") << s10 << e90 << e90 << "trip.mp4" << s10 << "00:00:10.05" << "trip" << ".mp4"
+                                           << s10 << e90 << "00:01:20";
+        QTest::newRow("start a twentieth before the end")
+            << s10 << e90 << e90 << "trip.mp4" << "00:01:29.95" << e90 << "trip" << ".mp4" << s10 << e90 << "00:01:20";
+        QTest::newRow("exactly a tenth") << s10 << e90 << e90 << "trip.mp4" << s10 << "00:00:10.1" << "trip" << ".mp4"
+                                         << s10 << "00:00:10.1" << "00:00:00.1";
+        QTest::newRow("end no time text holds") << s10 << e90 << e90 << "trip.mp4" << s10 << "0:0:1e12" << "trip" << ".mp4"
+                                                << s10 << e90 << "00:01:20";
+        QTest::newRow("start no time text holds") << s10 << e90 << e90 << "trip.mp4" << "0:0:1e300" << e90 << "trip"
+                                                  << ".mp4" << s10 << e90 << "00:01:20";
         QTest::newRow("dots in the name") << z << e90 << e90 << "my.trip.mkv" << z << e90 << "my.trip" << ".mkv"
                                           << "00:00:00" << e90 << e90;
     }
@@ -161,7 +177,9 @@ private Q_SLOTS:
         QCOMPARE(r.Status, before.Status);
         QCOMPARE(row(*form, 0).StartTime, start0);
         QCOMPARE(row(*form, 0).NewName, QStringLiteral("other"));
-        QCOMPARE(shown(*form), (QStringList{newFilename, startText, endText}));
+        // A refused name is put back (an empty one would read as "no task shown").
+        const QString nameShown = r.NewName == StripExtension(newFilename) ? newFilename : r.NewName + ".mp4";
+        QCOMPARE(shown(*form), (QStringList{nameShown, startText, endText}));
     }
 
     // The options go to the first selected task, and nowhere without a selection.
@@ -184,8 +202,8 @@ private Q_SLOTS:
         QCOMPARE(row(*form, 2).StartTime, QStringLiteral("00:00:00.0"));
     }
 
-    // A mouse click shows the task (name with the profile's extension); keyboard moves do
-    // not; a click beside the rows empties the editor.
+    // A click or a keyboard move shows the current task (name with the profile's
+    // extension); a click beside the rows empties the editor.
     void clickShowsTask()
     {
         auto form = create({task("a", "00:00:00.0", "00:01:30"), task("holiday", "00:00:10", "00:01:20")});
@@ -199,11 +217,23 @@ private Q_SLOTS:
 
         QTest::keyClick(form->ltvTask, Qt::Key_Up);
         QCOMPARE(form->Tasks.selectedRows(), QList<int>{0});
+        QCOMPARE(shown(*form), (QStringList{"a.mp4", "00:00:00.0", "00:01:30"}));
+        // An edit of the task now shown changes that task only.
+        QLineEdit *edit = openEditor(*form, 1);
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, "00:00:05");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(row(*form, 0).StartTime, QStringLiteral("00:00:05"));
+        QCOMPARE(row(*form, 0).NewName, QStringLiteral("a"));
+        QCOMPARE(row(*form, 1).NewName, QStringLiteral("holiday"));
+        QCOMPARE(row(*form, 1).StartTime, QStringLiteral("00:00:10"));
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, second.center());
+        form->ltvTask->setFocus();
+        QTest::keyClick(form->ltvTask, Qt::Key_Up);
+        QCOMPARE(shown(*form), (QStringList{"a.mp4", "00:00:05", "00:01:30"}));
+        QTest::keyClick(form->ltvTask, Qt::Key_Down);
         QCOMPARE(shown(*form), (QStringList{"holiday.mp4", "00:00:10", "00:01:20"}));
-        // An edit now goes into the task the keyboard selected, with the values shown.
-        form->vleOutputValidate();
-        QCOMPARE(row(*form, 0).NewName, QStringLiteral("holiday"));
-        QCOMPARE(row(*form, 0).ClipLength, QStringLiteral("00:01:10"));
 
         QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(20, list->height() - 5));
         QVERIFY(form->Tasks.selectedRows().isEmpty());
@@ -227,6 +257,36 @@ private Q_SLOTS:
         QTRY_COMPARE(row(*form, 0).StartTime, QStringLiteral("00:00:25"));
         QCOMPARE(row(*form, 0).ClipLength, QStringLiteral("00:01:05"));
         QCOMPARE(row(*form, 0).NewExt, QStringLiteral(".mp4"));
+    }
+
+    // Text typed right after a click on the current value cell (within the double-click
+    // time) goes into that cell, never to another row by a keyboard search.
+    void typingGoesIntoTheClickedCell()
+    {
+        auto form = create({task("trip", "00:00:00.0", "00:01:30")});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QRect first = form->ltvTask->visualRect(form->Tasks.model()->index(0, 0));
+        QTest::mouseClick(form->ltvTask->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+        QWidget *grid = form->vleOutput->viewport();
+        const QPoint at = valueCell(*form, 1).center();
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        QCOMPARE(form->vleOutput->currentIndex().row(), 1);
+        // The cell is current: a second click, then typing at once.
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, at);
+        // Each key goes where the keyboard focus is, as typing does.
+        for (const QChar c : QStringLiteral("00:00:30"))
+            QTest::keyClick(form->focusWidget(), c.toLatin1());
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QCOMPARE(form->vleOutput->currentIndex().row(), 1);
+        auto *edit = grid->findChild<QLineEdit *>();
+        QVERIFY(edit && edit->isVisible());
+        QCOMPARE(edit->text(), QStringLiteral("00:00:30"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(row(*form, 0).StartTime, QStringLiteral("00:00:30"));
+        QCOMPARE(row(*form, 0).EndTime, QStringLiteral("00:01:30"));
+        QCOMPARE(shown(*form), (QStringList{"trip.mp4", "00:00:30", "00:01:30"}));
     }
 
     // While no task is shown a press brings the tip and no editing starts.

@@ -392,7 +392,11 @@ private Q_SLOTS:
         const QString badHeight = QStringLiteral("Incorrect Height|Please specify a proper height for output videos.");
         QTest::newRow("ok") << "640" << "480" << "ok" << "" << "640x480";
         QTest::newRow("texts kept as typed") << " 640" << "480" << "ok" << "" << " 640x480";
-        QTest::newRow("no range check, hexadecimal") << "$280" << "-5" << "ok" << "" << "$280x-5";
+        QTest::newRow("hexadecimal") << "$280" << "$1E0" << "ok" << "" << "$280x$1E0";
+        // A size is a positive number of pixels.
+        QTest::newRow("0x0") << "0" << "0" << "ok" << badWidth << "Custom Size";
+        QTest::newRow("negative height") << "$280" << "-5" << "ok" << badHeight << "Custom Size";
+        QTest::newRow("zero height") << "640" << "0x0" << "ok" << badHeight << "Custom Size";
         QTest::newRow("bad width") << "abc" << "480" << "ok" << badWidth << "Custom Size";
         QTest::newRow("empty width") << "" << "480" << "ok" << badWidth << "Custom Size";
         QTest::newRow("bad height") << "640" << "48 0" << "ok" << badHeight << "Custom Size";

@@ -16,14 +16,29 @@
 
 // ---- pieces
 
-QString CutOptions(const ltvItemData &task)
+QString SecondsOptionText(double seconds)
 {
-    QString options;
-    if (task.StartSecs != task.FullStartSecs)
-        options += QStringLiteral(" -ss ") + task.StartTime;
-    if (task.ClipLengthSecs != task.DurationSecs)
-        options += QStringLiteral(" -t ") + QString::number(RoundHalfEven(task.ClipLengthSecs));
-    return options;
+    const long long tenths = RoundHalfEven(seconds * 10);
+    const long long whole = tenths / 10, tenth = tenths % 10;
+    QString text = QString::number(whole);
+    if (tenth != 0)
+        text += QLatin1Char('.') + QString::number(tenth < 0 ? -tenth : tenth);
+    if (tenths < 0 && whole == 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+CutOptionTexts TaskCutOptions(const ltvItemData &task)
+{
+    // Compared as the editor shows the times: the probe's "00:00:11.26" and the editor's
+    // "00:00:11.3" are one end, and a rename alone must not trim the clip.
+    const auto shown = [](double secs) { return SecondsToTime(secs); };
+    CutOptionTexts cut;
+    if (shown(task.StartSecs) != shown(task.FullStartSecs))
+        cut.input = QStringLiteral(" -ss ") + task.StartTime;
+    if (shown(task.EndSecs) != shown(task.FullEndSecs))
+        cut.output = QStringLiteral(" -t ") + SecondsOptionText(task.ClipLengthSecs);
+    return cut;
 }
 
 QStringList SplitOptionWords(const QString &options)
@@ -58,15 +73,19 @@ QString EncoderPathArg(const QString &path)
     return QFileInfo(path).absoluteFilePath();
 }
 
-QString EncoderCommandLineText(const QString &source, const QString &taskOptions, const QString &output)
+QString EncoderCommandLineText(const QString &source, const QString &inputOptions, const QString &taskOptions,
+                               const QString &output)
 {
-    return QStringLiteral(" -y -i ") + QuotePathArg(EncoderPathArg(source)) + taskOptions + QLatin1Char(' ')
-           + QuotePathArg(EncoderPathArg(output));
+    return QStringLiteral(" -y") + inputOptions + QStringLiteral(" -i ") + QuotePathArg(EncoderPathArg(source))
+           + taskOptions + QLatin1Char(' ') + QuotePathArg(EncoderPathArg(output));
 }
 
-QStringList EncoderArguments(const QString &source, const QString &taskOptions, const QString &output)
+QStringList EncoderArguments(const QString &source, const QString &inputOptions, const QString &taskOptions,
+                             const QString &output)
 {
-    QStringList args{QStringLiteral("-y"), QStringLiteral("-i"), EncoderPathArg(source)};
+    QStringList args{QStringLiteral("-y")};
+    args += SplitOptionWords(inputOptions);
+    args += QStringList{QStringLiteral("-i"), EncoderPathArg(source)};
     args += SplitOptionWords(taskOptions);
     args.append(EncoderPathArg(output));
     return args;
@@ -161,15 +180,40 @@ void RunClock::tick(int totalPosition)
 QString RunClock::elapsedText() const { return SecondsToTime(ElapsedSeconds); }
 QString RunClock::remainingText() const { return SecondsToTime(RemainingSeconds); }
 
-TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, const QStringList &sources)
+RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &tasks, const QList<int> &runRows)
 {
-    QStringList others = sources;
-    if (row >= 0 && row < others.size())
-        others.removeAt(row);
+    RunNames names;
+    const QString folder = AddTrailingBackslash(config.OutputFolder);
+    for (int i = 0; i < tasks.size(); ++i) {
+        const ltvItemData &r = tasks[i];
+        names.Sources.append(r.SourceFile);
+        const bool inRun = runRows.isEmpty() || runRows.contains(i);
+        names.FirstNames.append(inRun ? folder + r.NewName + config.OutputExt : QString());
+    }
+    return names;
+}
+
+TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names)
+{
+    // Protected like a source: the other tasks' sources, the earlier tasks' outputs and
+    // the names later tasks will take (unless that is this task's own first name: of two
+    // tasks of one name the earlier keeps it and the later counts on).
+    QStringList guarded = names.Sources;
+    if (row >= 0 && row < guarded.size())
+        guarded.removeAt(row);
+    guarded += names.Chosen;
+    const QString first = AddTrailingBackslash(config.OutputFolder) + task.NewName + config.OutputExt;
+    for (int i = row + 1; i < names.FirstNames.size(); ++i) {
+        if (!names.FirstNames[i].isEmpty() && names.FirstNames[i] != first)
+            guarded.append(names.FirstNames[i]);
+    }
     TaskPlan plan;
-    plan.Output = ChooseOutputPath(config.OutputFolder, task, row, config.OutputExt, config.RenameSetting, others);
-    plan.Options = config.RunOptions + CutOptions(task);
-    plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.Options, plan.Output);
+    plan.Output = ChooseOutputPath(config.OutputFolder, task, row, config.OutputExt, config.RenameSetting, guarded);
+    names.Chosen.append(plan.Output);
+    const CutOptionTexts cut = TaskCutOptions(task);
+    plan.InputOptions = cut.input;
+    plan.Options = config.RunOptions + cut.output;
+    plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.InputOptions, plan.Options, plan.Output);
     return plan;
 }
 
@@ -244,14 +288,18 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     m_currentPercent = 0;
     m_totalPercent = 0;
     m_commandLine.clear();
-    m_sources.clear();
-    // First pass: the length of the whole run, and the sources no output may replace
-    // (those of every task in the list, also when the run converts some of them).
-    for (int i = 0; i < m_tasks.count(); ++i)
-        m_sources.append(m_tasks.cell(i, ColCaption));
-    for (int i : std::as_const(m_runRows)) {
+    // First pass: the length of the whole run, and the names no output may replace: the
+    // sources of every task in the list (also when the run converts some of them) and the
+    // outputs the tasks of the run are to take.
+    QList<ltvItemData> records;
+    for (int i = 0; i < m_tasks.count(); ++i) {
         ltvItemData r;
         m_tasks.ReadTaskRow(i, ColAll, r);
+        records.append(r);
+    }
+    m_names = RunNamesOf(m_cfg, records, m_runRows);
+    for (int i : std::as_const(m_runRows)) {
+        ltvItemData &r = records[i];
         m_totalSeconds += r.ClipLengthSecs;
         // No task shows the result of an earlier run while this one has not reached it.
         if (r.Status != TaskStatus::Ready) {
@@ -299,17 +347,25 @@ void BatchRun::startTask()
     writeStatus(TaskStatus::Converting);
     Q_EMIT taskStarted(m_row, QFileInfo(m_task.SourceFile).fileName());
 
-    const TaskPlan plan = PlanTask(m_cfg, m_task, m_row, m_sources);
+    const TaskPlan plan = PlanTask(m_cfg, m_task, m_row, m_names);
     m_output = plan.Output;
-    const QString taskOptions = plan.Options;
     m_commandLine = plan.CommandLine;
     TaskLogRecord &log = m_logs[m_task.SourceFile];
     log = TaskLogRecord();
     log.Source = m_task.SourceFile;
     log.CommandLine = QuotePathArg(m_cfg.EncoderPath) + m_commandLine;
     log.Status = TaskStatus::Converting;
+    m_readTail.clear();
+    m_emptyOutput = false;
     Q_EMIT commandLine(m_row, m_commandLine);
     if (m_state != Running) {  // stopped by a receiver of the signals above
+        finishTask(-1, QProcess::CrashExit);
+        return;
+    }
+    // The encoder writes a temporary file beside the output; the output name is given to
+    // it only when the task succeeds (finishTask).
+    if (!m_pending.create(m_output)) {
+        noteRunText(m_pending.errorText());
         finishTask(-1, QProcess::CrashExit);
         return;
     }
@@ -318,7 +374,8 @@ void BatchRun::startTask()
     m_taskSeconds = m_task.ClipLengthSecs;
     auto *p = new QProcess(this);
     m_process = p;
-    PrepareEncoderProcess(*p, m_cfg.EncoderPath, EncoderArguments(m_task.SourceFile, taskOptions, m_output));
+    PrepareEncoderProcess(*p, m_cfg.EncoderPath,
+                          EncoderArguments(m_task.SourceFile, plan.InputOptions, plan.Options, m_pending.tempPath()));
     if (m_cfg.OwnProcessGroup) {
         const pid_t parent = ::getpid();
         // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -349,6 +406,13 @@ void BatchRun::handleRead(const QByteArray &bytes)
     if (auto it = m_logs.find(m_task.SourceFile); it != m_logs.end())
         it->Output.append(bytes);
     Q_EMIT outputRead(QString::fromUtf8(bytes));
+    // ffmpeg ends with code 0 when a cut holds no frame, leaving a file with only the
+    // container's header. Its closing statistics tell: with no data written the muxing
+    // overhead is "unknown" (newer versions also say "Output file is empty").
+    const QByteArray seen = m_readTail + bytes;
+    if (seen.contains("muxing overhead: unknown") || seen.contains("Output file is empty"))
+        m_emptyOutput = true;
+    m_readTail = seen.right(32);
     // The first two reads of a task carry the encoder's banner and are not examined.
     if (m_readCount >= 2) {
         m_currentSeconds = ReadProgressSeconds(bytes, m_currentSeconds);
@@ -373,6 +437,7 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
 {
     releaseProcess();
     if (m_state == StopRequested) {
+        m_pending.discard();
         endTaskLog(TaskStatus::Stop, QString());
         writeStatus(TaskStatus::Stop);
         Q_EMIT taskFinished(m_row, TaskStatus::Stop, m_output);
@@ -380,7 +445,17 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
         return;
     }
     // A failure is never reported as success: the exit status is read.
-    const bool ok = exitStatus == QProcess::NormalExit && exitCode == 0;
+    // "Complete" also needs the output in place: a non-empty file moved onto its name.
+    bool ok = exitStatus == QProcess::NormalExit && exitCode == 0;
+    if (ok && m_emptyOutput) {
+        ok = false;
+        noteRunText(QStringLiteral("The output is empty: nothing was encoded."));
+    }
+    if (ok && !m_pending.commit()) {
+        ok = false;
+        noteRunText(m_pending.errorText());
+    }
+    m_pending.discard();
     if (!ok)
         ++m_failed;
     m_doneSeconds += m_task.ClipLengthSecs;
@@ -414,6 +489,7 @@ void BatchRun::onErrorOccurred(QProcess::ProcessError error)
     if (error != QProcess::FailedToStart || !m_process || sender() != m_process)
         return;
     releaseProcess();
+    m_pending.discard();
     ++m_failed;
     endTaskLog(TaskStatus::Error, QStringLiteral("the encoder cannot be started"));
     writeStatus(TaskStatus::Error);
@@ -423,6 +499,14 @@ void BatchRun::onErrorOccurred(QProcess::ProcessError error)
     m_logFile.close();
     Q_EMIT errorMessage(QStringLiteral("Error on CreateProcess()"));
     Q_EMIT runFinished(StartFailed, m_failed, m_count);
+}
+
+void BatchRun::noteRunText(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (auto it = m_logs.find(m_task.SourceFile); it != m_logs.end())
+        it->Output.append(bytes);
+    Q_EMIT outputRead(QString::fromUtf8(bytes));
 }
 
 void BatchRun::writeStatus(const QString &status)

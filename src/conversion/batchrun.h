@@ -3,6 +3,7 @@
 // per-task and total progress, task statuses, stop, and the run's end. The run is a state
 // machine driven by the encoder process's signals; it never blocks the thread it lives on
 // and uses no widget, so the window and the command-line tool drive the same class.
+#include "conversion/outputfile.h"
 #include "conversion/tasklog.h"
 #include "tasks/tasklist.h"
 
@@ -26,10 +27,21 @@ inline const QString Stop = QStringLiteral("Stop");
 inline const QString Error = QStringLiteral("Error");
 }  // namespace TaskStatus
 
-// The task's own cut options: " -ss " + StartTime when StartSecs differs from
-// FullStartSecs, then " -t " + whole seconds of ClipLengthSecs (halves to even) when
-// ClipLengthSecs differs from DurationSecs.
-QString CutOptions(const ltvItemData &task);
+// The task's own cut, as the output editor shows it (times to the tenth):
+//   input  " -ss " + StartTime when the start differs from the file's start; it goes
+//          before "-i", so the encoder seeks in the source and decodes only from the cut;
+//   output " -t " + ClipLengthSecs with its tenth ("6.5", "20") when the end differs
+//          from the file's end.
+// A task whose times were not changed (a rename alone) gets neither.
+struct CutOptionTexts
+{
+    QString input;
+    QString output;
+};
+CutOptionTexts TaskCutOptions(const ltvItemData &task);
+
+// Seconds as "-t" takes them: the tenth rounded half to even, written only when not 0.
+QString SecondsOptionText(double seconds);
 
 // The words of an option text: split at blanks; a double-quoted stretch stays inside one
 // word and loses its quotes ("" gives an empty word).
@@ -39,11 +51,22 @@ QStringList SplitOptionWords(const QString &options);
 // absolute, so that no name can be read as an option ("-x") or a protocol ("pipe:").
 QString EncoderPathArg(const QString &path);
 
-// The command line as shown: " -y -i \"src\"" + taskOptions + " \"out\"".
-QString EncoderCommandLineText(const QString &source, const QString &taskOptions, const QString &output);
+// The command line as shown: " -y" + inputOptions + " -i \"src\"" + taskOptions + " \"out\"".
+QString EncoderCommandLineText(const QString &source, const QString &inputOptions, const QString &taskOptions,
+                               const QString &output);
+inline QString EncoderCommandLineText(const QString &source, const QString &taskOptions, const QString &output)
+{
+    return EncoderCommandLineText(source, QString(), taskOptions, output);
+}
 
-// The encoder's arguments: "-y", "-i", source, the words of taskOptions, output.
-QStringList EncoderArguments(const QString &source, const QString &taskOptions, const QString &output);
+// The encoder's arguments: "-y", the words of inputOptions, "-i", source, the words of
+// taskOptions, output.
+QStringList EncoderArguments(const QString &source, const QString &inputOptions, const QString &taskOptions,
+                             const QString &output);
+inline QStringList EncoderArguments(const QString &source, const QString &taskOptions, const QString &output)
+{
+    return EncoderArguments(source, QString(), taskOptions, output);
+}
 
 // True when both texts name one file: equal texts, or existing paths that resolve to the
 // same file on disk (symbolic links, "..", doubled separators, hard links).
@@ -56,6 +79,8 @@ bool IsSameFile(const QString &a, const QString &b);
 //   folder + NewName + "_" + (index + 1) + ext, ext being NewExt or, when NewExt is
 //   empty, outputExt; when that exists too, "_2", "_3"... are added until a free name
 //   is found. renameSetting is read only when O exists; an empty function reads false.
+//   protectedSources are compared as texts as well as files, so they may also name
+//   files that do not exist yet (outputs other tasks of the run will write).
 QString ChooseOutputPath(const QString &outputFolder, const ltvItemData &task, int index, const QString &outputExt,
                          const std::function<bool()> &renameSetting, const QStringList &protectedSources = {});
 
@@ -105,16 +130,33 @@ struct BatchRunConfig
     QString LogDir;
 };
 
-// What the run does for task row of a run over sources (the source of every task of the
-// run, by row): the output path ChooseOutputPath gives, the options (the profile's and
-// the task's own cut) and the command line as shown.
+// The names the outputs of one run must keep clear of. No output of the run replaces a
+// source of the run, an output an earlier task of the run was given, or the output a
+// later task will be given under its own name (a later task of the same name yields).
+struct RunNames
+{
+    QStringList Sources;    // the source of every task, by row
+    QStringList FirstNames; // folder + NewName + OutputExt of every task of the run, by row
+                            // (empty for a row the run does not convert)
+    QStringList Chosen;     // the outputs of the tasks planned so far, in row order
+};
+// tasks are all the tasks of the list, by row; runRows the rows the run converts (all
+// when empty).
+RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &tasks, const QList<int> &runRows = {});
+
+// What the run does for task row: the output path ChooseOutputPath gives it among the
+// run's names, the options before the source (the start of its cut), the options after it
+// (the profile's and the end of the cut) and the command line as shown, which names the
+// output itself. Tasks are planned in row order; each plan's output is added to
+// names.Chosen.
 struct TaskPlan
 {
     QString Output;
+    QString InputOptions;
     QString Options;
     QString CommandLine;
 };
-TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, const QStringList &sources);
+TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names);
 
 class BatchRun : public QObject
 {
@@ -189,6 +231,8 @@ Q_SIGNALS:
     // The run was paused (true) or goes on again (false).
     void pausedChanged(bool paused);
     // A task ended with status "Complete", "Error" or "Stop"; output is its output path.
+    // "Complete" means the encoder exited with code 0 and a non-empty output is in place
+    // under that name; otherwise the file at that name is as it was before the task.
     void taskFinished(int row, const QString &status, const QString &output);
     // A text for the user (the encoder could not be started).
     void errorMessage(const QString &text);
@@ -204,6 +248,8 @@ private:
     void finishTask(int exitCode, QProcess::ExitStatus exitStatus);
     void onErrorOccurred(QProcess::ProcessError error);
     void writeStatus(const QString &status);
+    // A line of the run's own about the running task, into its log and the output text.
+    void noteRunText(const QString &line);
     void releaseProcess();
     void endRun(Outcome outcome);
     void emitProgress();
@@ -216,7 +262,10 @@ private:
     QPointer<QProcess> m_process;
     QTimer m_stepTimer;  // hands over to the next task through the event loop
     QTimer m_killTimer;  // kills a stopped encoder that does not end
-    QStringList m_sources;
+    RunNames m_names;
+    PendingOutput m_pending;  // the running task's temporary output
+    QByteArray m_readTail;    // the end of the previous read, for texts split across reads
+    bool m_emptyOutput = false;
     int m_count = 0;
     int m_row = -1;
     int m_failed = 0;

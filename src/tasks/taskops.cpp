@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 ltvItemData NewTaskRecord(const QString &path, const ProbeResults &probe, const QString &outputExt)
 {
@@ -165,24 +166,37 @@ OutputOptionsCheck CheckOutputOptions(const ltvItemData &task, const QString &ne
     OutputOptionsCheck out;
     ltvItemData &r = out.record;
     r = task;
-    r.NewName = StripExtension(newFilename);
-    r.NewExt = ExtractFileExt(newFilename);
+    // A name is one file name: not empty (that would write a hidden ".mp4") and without
+    // a folder part.
+    const QString newName = StripExtension(newFilename);
+    if (newName.isEmpty() || newFilename.contains(QLatin1Char('/'))) {
+        out.nameRefused = true;
+    } else {
+        r.NewName = newName;
+        r.NewExt = ExtractFileExt(newFilename);
+    }
 
+    // A time must survive being written as a time text (a huge end would come back as
+    // "not a time" and reach the encoder as "-t -1"), and the cut must keep at least a
+    // tenth of a second as the editor shows it.
+    const auto shown = [](double x) { return TimeToSeconds(SecondsToTime(x)); };
+    const auto holdable = [&](double x) { return std::isfinite(x) && std::fabs(x) < 2.0e9 && shown(x) != -1; };
+    const auto tooShort = [&](double s, double e) { return e - s < 0.1 - 1e-9 || shown(e) - shown(s) < 0.05; };
     double start = TimeToSeconds(startText);
     double end = TimeToSeconds(endText);
-    if (start == -1) {
+    if (start == -1 || !holdable(start)) {
         start = task.StartSecs;
         out.startRefused = true;
     }
-    if (end == -1) {
+    if (end == -1 || !holdable(end)) {
         end = task.EndSecs;
         out.endRefused = true;
     }
-    if (start < 0 || start >= end || start >= task.FullEndSecs) {
+    if (start < 0 || start >= end || tooShort(start, end) || start >= task.FullEndSecs) {
         start = task.StartSecs;
         out.startRefused = true;
     }
-    if (end <= 0 || end <= start || end <= task.FullStartSecs) {
+    if (end <= 0 || end <= start || tooShort(start, end) || end <= task.FullStartSecs) {
         end = task.EndSecs;
         out.endRefused = true;
     }

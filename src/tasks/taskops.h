@@ -71,11 +71,15 @@ struct OutputOptionsCheck
     ltvItemData record;        // NewName, NewExt, StartTime, EndTime and ClipLength updated
     bool startRefused = false;  // the start text was not a time or broke a rule: start kept
     bool endRefused = false;    // likewise for the end
+    bool nameRefused = false;   // the name was empty or held a "/": name and extension kept
 };
 
-// NewName and NewExt come from newFilename; the start is taken when 0 <= start < end and
-// start < the end of the file, the end when end > 0, end > start and end > the start of
-// the file; a text that is not a time keeps the task's own value. ClipLength is end - start.
+// NewName and NewExt come from newFilename unless its name part is empty or it holds a
+// "/"; the start is taken when 0 <= start < end and start < the end of the file, the end
+// when end > 0, end > start and end > the start of the file; either is refused when the
+// cut would keep less than a tenth of a second (the times as shown, to the tenth) or when
+// the time could not be written back as a time text. A text that is not a time keeps the
+// task's own value. ClipLength is end - start.
 // Where the task's own value is needed but is itself not a time (a file of unknown
 // length), its text stays as it is, and so does ClipLength.
 OutputOptionsCheck CheckOutputOptions(const ltvItemData &task, const QString &newFilename,

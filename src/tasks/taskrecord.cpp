@@ -15,8 +15,7 @@ QString StripExtension(const QString &name)
 
 QString ExtractFileName(const QString &path)
 {
-    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char(':')));
-    return path.mid(cut + 1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QString ExtractFileExt(const QString &path)

@@ -31,7 +31,7 @@ enum TaskColumnCode { ColAll = -2, ColCaption = -1 };
 QString AddTrailingBackslash(const QString &path);
 // The text before its last "."; the whole text when it has none.
 QString StripExtension(const QString &name);
-// The part after the last "/" (or ":").
+// The part after the last "/" (only "/" separates a name from its folder).
 QString ExtractFileName(const QString &path);
 // The file name's extension with its dot ("" when the name has no "."), as stored.
 QString ExtractFileExt(const QString &path);

@@ -87,4 +87,12 @@ QString probeEntry(const QString &file, const QString &stream, const QString &en
     return run(QStringLiteral(ORVELLE_FFPROBE), args).trimmed();
 }
 
+QString fileBeingWritten(const QString &output)
+{
+    const QFileInfo fi(output);
+    const QString pattern = QLatin1Char('.') + fi.completeBaseName() + QStringLiteral(".orvelle-tmp-*");
+    const QStringList temps = fi.dir().entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    return temps.isEmpty() ? output : fi.dir().filePath(temps.first());
+}
+
 }  // namespace TestUtil

@@ -109,24 +109,22 @@ void ApplyCutTimes(TaskList &tasks, const CliOptions &o, const QString &outputEx
     }
 }
 
-QStringList Sources(const TaskList &tasks)
-{
-    QStringList sources;
-    for (int row = 0; row < tasks.count(); ++row)
-        sources.append(tasks.cell(row, ColCaption));
-    return sources;
-}
-
 void PrintDryRun(const TaskList &tasks, const BatchRunConfig &config)
 {
-    const QStringList sources = Sources(tasks);
+    QList<ltvItemData> records;
     for (int row = 0; row < tasks.count(); ++row) {
         ltvItemData r;
         tasks.ReadTaskRow(row, ColAll, r);
+        records.append(r);
+    }
+    // Planned as the run plans them, so the names shown are the names a run writes.
+    RunNames names = RunNamesOf(config, records);
+    for (int row = 0; row < records.size(); ++row) {
+        const ltvItemData &r = records[row];
         line(r.SourceFile);
         line(QStringLiteral("  Length: ") + r.Duration);
         line(QStringLiteral("  Size: ") + r.FrameSize.trimmed());
-        line(QStringLiteral("  Command line:") + PlanTask(config, r, row, sources).CommandLine);
+        line(QStringLiteral("  Command line:") + PlanTask(config, r, row, names).CommandLine);
     }
 }
 

@@ -119,6 +119,9 @@ void TMainForm::connectTaskHandlers()
         return true;
     });
 
+    // The output editor shows the current task whenever the current row changes, by a
+    // click or by the keyboard, so an edit never lands in a task other than the one shown.
+    connect(Tasks.selection(), &QItemSelectionModel::currentRowChanged, this, [this] { ltvTaskClick(); });
     connect(vleOutput, &TValueListEditor::valueCommitted, this, [this](int) { vleOutputValidate(); });
     // While no task is shown the output editor takes no input: a press shows the tip.
     // Its column border can be dragged all the same (that is no press on a cell).
@@ -328,8 +331,12 @@ void TMainForm::vleOutputValidate()
     const int row = Tasks.firstSelectedRow();
     if (row < 0)
         return;
-    ApplyOutputOptions(Tasks, row, vleOutput->value(KeyNewFilename), vleOutput->value(KeyStartTime),
-                       vleOutput->value(KeyEndTime));
+    const OutputOptionsCheck check = ApplyOutputOptions(
+        Tasks, row, vleOutput->value(KeyNewFilename), vleOutput->value(KeyStartTime), vleOutput->value(KeyEndTime));
+    // A refused name (empty, or with a folder in it) is put back: an empty name would
+    // also read as "no task shown" and lock the editor.
+    if (check.nameRefused)
+        SetEditorValue(0, KeyNewFilename, check.record.NewName + OutputExt);
 }
 
 void TMainForm::vleOutputMouseDown()

@@ -68,13 +68,16 @@ void TSizeForm::FormShow()
 
 void TSizeForm::btnOKClick()
 {
-    if (!StrToIntStrict(edtWidth->text())) {
+    // A size is a positive number of pixels; 0 or less cannot be encoded.
+    const auto width = StrToIntStrict(edtWidth->text());
+    const auto height = StrToIntStrict(edtHeight->text());
+    if (!width || *width <= 0) {
         ShowInformation(this, QStringLiteral("Incorrect Width"),
                         QStringLiteral("Please specify a proper width for output videos."));
         edtWidth->setFocus();
         return;
     }
-    if (!StrToIntStrict(edtHeight->text())) {
+    if (!height || *height <= 0) {
         ShowInformation(this, QStringLiteral("Incorrect Height"),
                         QStringLiteral("Please specify a proper height for output videos."));
         edtHeight->setFocus();

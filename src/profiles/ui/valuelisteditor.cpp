@@ -373,7 +373,30 @@ void TValueListEditor::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    // Typed text goes into the current cell. A click on the current cell opens it only
+    // after the double-click time, and the view refuses to open it before then; text
+    // typed meanwhile would go to a keyboard search and land in another row. It opens
+    // the cell now instead.
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint()
+                       && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed && state() != EditingState && currentIndex().isValid() && !isPickRow(row)
+        && (editTriggers() & AnyKeyPressed)) {
+        const QModelIndex index = currentIndex();
+        if (!edit(index, AnyKeyPressed, event) && QTableView::edit(index, DoubleClicked, nullptr)) {
+            if (auto *line = qobject_cast<QLineEdit *>(indexWidget(index))) {
+                line->selectAll();
+                QCoreApplication::sendEvent(line, event);
+            }
+        }
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void TValueListEditor::keyboardSearch(const QString &)
+{
+    // No search by typing: a typed letter never moves to another row.
 }
 
 void TValueListEditor::focusInEvent(QFocusEvent *event)
