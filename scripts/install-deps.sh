@@ -9,6 +9,9 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-multimedia-dev libqt6multimedia6
   qt6-qpa-plugins libgl-dev libxkbcommon-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
+  # The preview's demuxers for MPEG program streams (.mpg, .mpeg, .vob) and transport
+  # streams (.ts, .mts, .m2ts) are in the "bad" set, the one for .wmv/.asf in the "ugly" set.
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   ffmpeg
   xvfb xauth x11-utils
   dbus python3 python3-dbus python3-gi python3-dbusmock

@@ -217,7 +217,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("err");
 
         const QString profile = QStringLiteral(" -c:v libx264 -c:a aac -b:a 128k -ar 44100 -ac 2 -preset medium"
-                                               " -pix_fmt yuv420p -movflags +faststart");
+                                               " -pix_fmt yuv420p -movflags +faststart"
+                                               " -map 0:V:0? -map 0:a? -map 0:s? -c:s mov_text");
         QTest::newRow("whole file") << QStringList{} << "" << profile << "prefs-out/clip1.mp4" << "";
         QTest::newRow("start and end")
             << QStringList{QStringLiteral("--start"), QStringLiteral("00:00:01"), QStringLiteral("--end"),
@@ -239,9 +240,11 @@ private Q_SLOTS:
         QTest::newRow("set picks and a size")
             << QStringList{QStringLiteral("--set"), QStringLiteral("Video Size=1280x720"), QStringLiteral("--set"),
                            QStringLiteral("audio bitrate=64 KBPS"), QStringLiteral("--set"),
-                           QStringLiteral("Video Size=352x288")}
+                           QStringLiteral("Video Size=352x288"), QStringLiteral("--set"),
+                           QStringLiteral("audio tracks=first only"), QStringLiteral("--set"),
+                           QStringLiteral("Subtitles=None")}
             << "" << QStringLiteral(" -c:v libx264 -s 352x288 -c:a aac -b:a 64k -ar 44100 -ac 2 -preset medium"
-                                    " -pix_fmt yuv420p -movflags +faststart")
+                                    " -pix_fmt yuv420p -movflags +faststart -map 0:V:0? -map 0:a:0?")
             << "prefs-out/clip1.mp4" << "";
         QTest::newRow("other profile and folder, rename a taken name")
             << QStringList{QStringLiteral("--profile"), QStringLiteral("mp3 - audio only"), QStringLiteral("--output"),

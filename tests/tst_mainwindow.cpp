@@ -65,17 +65,27 @@ private Q_SLOTS:
     void openFilter()
     {
         const QStringList exts = DefaultInputExts();
-        QCOMPARE(exts.size(), 8);
-        const QString mask = QStringLiteral("*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;");
+        // The eight classic types keep their places first; every container a shipped
+        // profile writes follows.
+        QCOMPARE(exts, (QStringList{".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".mov", ".vob", ".asf", ".mkv", ".webm",
+                                    ".m4v", ".ogv", ".ogg", ".flv", ".3gp", ".ts", ".mts", ".m2ts"}));
+        const QString mask = QStringLiteral("*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;*.mkv;*.webm;*.m4v;*.ogv;"
+                                            "*.ogg;*.flv;*.3gp;*.ts;*.mts;*.m2ts;");
         QCOMPARE(BuildFolderMask(exts), mask);
         QCOMPARE(BuildOpenFilter(exts),
                  "All Support Files(" + mask + ")|" + mask
                      + "|AVI Files (*.avi)|*.avi|MPG Files (*.mpg)|*.mpg|MPEG Files (*.mpeg)|*.mpeg"
                        "|MP4 Files (*.mp4)|*.mp4|WMV Files (*.wmv)|*.wmv|MOV Files (*.mov)|*.mov"
-                       "|VOB Files (*.vob)|*.vob|ASF Files (*.asf)|*.asf|All Files (*.*)|*.*");
+                       "|VOB Files (*.vob)|*.vob|ASF Files (*.asf)|*.asf|MKV Files (*.mkv)|*.mkv"
+                       "|WEBM Files (*.webm)|*.webm|M4V Files (*.m4v)|*.m4v|OGV Files (*.ogv)|*.ogv"
+                       "|OGG Files (*.ogg)|*.ogg|FLV Files (*.flv)|*.flv|3GP Files (*.3gp)|*.3gp"
+                       "|TS Files (*.ts)|*.ts|MTS Files (*.mts)|*.mts|M2TS Files (*.m2ts)|*.m2ts"
+                       "|All Files (*.*)|*.*");
         const QStringList qt = OpenFilterToNameFilters(BuildOpenFilter(exts));
-        QCOMPARE(qt.size(), 10);
-        QCOMPARE(qt.first(), "All Support Files(" + mask + ") (*.avi *.mpg *.mpeg *.mp4 *.wmv *.mov *.vob *.asf)");
+        QCOMPARE(qt.size(), 20);
+        QCOMPARE(qt.first(), "All Support Files(" + mask
+                                 + ") (*.avi *.mpg *.mpeg *.mp4 *.wmv *.mov *.vob *.asf *.mkv *.webm *.m4v *.ogv *.ogg"
+                                   " *.flv *.3gp *.ts *.mts *.m2ts)");
         QCOMPARE(qt.last(), QStringLiteral("All Files (*.*) (*)"));
     }
 

@@ -2,6 +2,7 @@
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "preview/ui/previewplayer.h"
+#include "shell/startup.h"
 #include "tasks/timevalues.h"
 #include "testutil.h"
 
@@ -265,6 +266,46 @@ private Q_SLOTS:
         QTest::mouseRelease(bar, Qt::LeftButton, {}, trackBarPoint(bar, 0));
         QTRY_VERIFY_WITH_TIMEOUT(f->FilterGraph->position() < 1000, Slow);
         QTRY_VERIFY_WITH_TIMEOUT(!ticks.isEmpty(), Slow);
+    }
+
+    // Every type the task list accepts plays in the pane: picture and time. Each clip is
+    // made with the codecs such files usually hold.
+    void everyAcceptedTypePlays_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QStringList>("options");  // ffmpeg's output options; none: its defaults for the type
+        const QHash<QString, QStringList> codecs{
+            {".vob", {"-c:a", "ac3"}},
+            {".webm", {"-deadline", "realtime", "-cpu-used", "8"}},
+            {".3gp", {"-c:v", "mpeg4", "-c:a", "aac"}},
+            // A transport stream of a few dozen KB shows no length in GStreamer; a
+            // camcorder-like bit rate makes it a file of the usual kind.
+            {".mts", {"-c:v", "libx264", "-b:v", "1M", "-c:a", "ac3"}},
+            {".m2ts", {"-c:v", "libx264", "-b:v", "1M", "-c:a", "ac3"}},
+        };
+        for (const QString &ext : DefaultInputExts())
+            QTest::newRow(qPrintable(ext)) << ext << codecs.value(ext);
+    }
+    void everyAcceptedTypePlays()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QStringList, options);
+        const QString file = m_dir.filePath(QStringLiteral("type") + ext);
+        QVERIFY(TestUtil::makeClip(file, 2, options));
+        TMainForm *f = create({file});
+        QSignalSpy frames(f->VideoWindow1->videoSink(), &QVideoSink::videoFrameChanged);
+        f->sbtnPlay->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), Slow);
+        QCOMPARE(frames.last().at(0).value<QVideoFrame>().size(), QSize(160, 120));
+        QTRY_VERIFY2_WITH_TIMEOUT(f->TrackBar->maximum() > 0,
+                                  qPrintable(QStringLiteral("duration %1 ms, position %2 ms, status %3")
+                                                 .arg(f->FilterGraph->duration())
+                                                 .arg(f->FilterGraph->position())
+                                                 .arg(f->FilterGraph->mediaStatus())),
+                                  Slow);
+        QVERIFY2(f->FilterGraph->error() == QMediaPlayer::NoError, qPrintable(f->FilterGraph->errorString()));
+        QVERIFY(f->FilterGraph->hasAudio());
+        QCOMPARE(f->Preview->state(), TPreviewPlayer::Playing);
     }
 
     // A file that cannot be played: no message, nothing raised, the label stays.

@@ -329,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(keys(form->vleVideo), (QStringList{"Video Codec", "Video Size", "Bit Rate", "Frame Rate", "Aspect",
                                                    "Disable Video"}));
         QCOMPARE(keys(form->vleAudio), (QStringList{"Audio Codec", "Audio Bitrate", "Sample Rate", "Channels", "Volumn",
-                                                   "Disable Audio"}));
+                                                   "Disable Audio", "Audio Tracks"}));
         QCOMPARE(keys(form->vleAdvanced).mid(0, 2), (QStringList{"Bit Exact Algorithms", "Deinterlace"}));
         QCOMPARE(form->vleVideo->height(), 6 * 18);
         QCOMPARE(form->vleAdvanced->height(), 18 * form->vleAdvanced->rows()->rowCount());

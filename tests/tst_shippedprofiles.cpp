@@ -1,11 +1,14 @@
 // Every shipped profile converts a real clip with ffmpeg: with its defaults, and with each
 // caption of each pick list chosen in turn. The output must decode and show what the
-// options asked for (codec, size, frame rate, sample rate, channels, streams present).
+// options asked for (codec, size, frame rate, sample rate, channels, streams present) and
+// keep what the source has: every audio track, the subtitles where the profile keeps
+// them, the picture's displayed aspect.
 #include "profiles/profiles.h"
 #include "shell/apperror.h"
 #include "testutil.h"
 
 #include <QtTest>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +17,15 @@
 #include <memory>
 
 namespace {
+
+// What a source holds, as the checks compare it.
+struct Source
+{
+    QString path;
+    int audioTracks = 0;
+    int subtitleTracks = 0;
+    double aspect = 0;  // displayed width / height
+};
 
 struct Conversion
 {
@@ -37,8 +49,12 @@ QString CodecOf(const QString &encoder)
     return names.value(encoder, QStringLiteral("(unknown encoder %1)").arg(encoder));
 }
 
+// "16:9", "64/45", "25": the ratio, 0 when there is none.
 double Rate(const QString &text)
 {
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        return Rate(text.left(colon) + QLatin1Char('/') + text.mid(colon + 1));
     const int slash = text.indexOf(QLatin1Char('/'));
     if (slash < 0)
         return text.toDouble();
@@ -46,21 +62,54 @@ double Rate(const QString &text)
     return den == 0 ? 0 : text.left(slash).toDouble() / den;
 }
 
-// What is wrong with a conversion's output, judged by its options; empty when nothing is.
-QString Check(const Conversion &c)
+// ffprobe's subtitle codec name for what "-c:s" asks.
+QString SubtitleCodecOf(const QString &encoder)
 {
-    if (c.exitCode != 0)
-        return QStringLiteral("ffmpeg exited with %1: %2").arg(c.exitCode).arg(c.encoderText.right(600));
-    const QJsonObject probe = QJsonDocument::fromJson(c.probeText.toUtf8()).object();
-    QJsonObject video, audio;
+    return encoder == QLatin1String("srt") ? QStringLiteral("subrip") : encoder;
+}
+
+// The streams of a probed file by type; a data stream (a DVD's navigation packets) is none.
+struct Streams
+{
+    QJsonObject video;
+    QList<QJsonObject> audio, subtitles;
+};
+Streams StreamsOf(const QString &probeText)
+{
+    Streams st;
+    const QJsonObject probe = QJsonDocument::fromJson(probeText.toUtf8()).object();
     for (const QJsonValue &s : probe.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject stream = s.toObject();
         const QString type = stream.value(QStringLiteral("codec_type")).toString();
-        if (type == QLatin1String("video") && video.isEmpty())
-            video = stream;
-        else if (type == QLatin1String("audio") && audio.isEmpty())
-            audio = stream;
+        if (type == QLatin1String("video") && st.video.isEmpty())
+            st.video = stream;
+        else if (type == QLatin1String("audio"))
+            st.audio << stream;
+        else if (type == QLatin1String("subtitle"))
+            st.subtitles << stream;
     }
+    return st;
+}
+
+// The displayed width / height of a probed video stream (square pixels when unknown).
+double DisplayAspect(const QJsonObject &video)
+{
+    const double height = video.value(QStringLiteral("height")).toInt();
+    double sar = Rate(video.value(QStringLiteral("sample_aspect_ratio")).toString());
+    if (sar <= 0)
+        sar = 1;
+    return height > 0 ? video.value(QStringLiteral("width")).toInt() * sar / height : 0;
+}
+
+// What is wrong with a conversion's output, judged by its options and its source; empty
+// when nothing is.
+QString Check(const Conversion &c, const Source &source)
+{
+    if (c.exitCode != 0)
+        return QStringLiteral("ffmpeg exited with %1: %2").arg(c.exitCode).arg(c.encoderText.right(600));
+    const Streams streams = StreamsOf(c.probeText);
+    const QJsonObject &video = streams.video;
+    const QJsonObject audio = streams.audio.value(0);
     const QStringList &o = c.options;
     const auto option = [&](const QString &name) {
         const int i = o.indexOf(name);
@@ -68,14 +117,30 @@ QString Check(const Conversion &c)
     };
     QStringList problems;
     const bool wantVideo = !o.contains(QStringLiteral("-vn"));
-    const bool wantAudio = !o.contains(QStringLiteral("-an"));
+    // Without a map ffmpeg takes one audio track; "0:a?" maps them all.
+    int wantAudio = o.contains(QStringLiteral("-an")) ? 0 : qMin(source.audioTracks, 1);
+    if (wantAudio && o.contains(QStringLiteral("0:a?")))
+        wantAudio = source.audioTracks;
+    // Subtitles only where the profile maps them, in the codec it asks (or as they are).
+    const int wantSubtitles = o.contains(QStringLiteral("0:s?")) ? source.subtitleTracks : 0;
     if (wantVideo != !video.isEmpty())
         problems << QStringLiteral("video stream %1").arg(wantVideo ? "missing" : "present");
-    if (wantAudio != !audio.isEmpty())
-        problems << QStringLiteral("audio stream %1").arg(wantAudio ? "missing" : "present");
-    for (const QJsonObject &s : {video, audio}) {
-        if (!s.isEmpty() && s.value(QStringLiteral("nb_read_frames")).toString().toInt() <= 0)
+    if (streams.audio.size() != wantAudio)
+        problems << QStringLiteral("%1 audio tracks, wanted %2").arg(streams.audio.size()).arg(wantAudio);
+    if (streams.subtitles.size() != wantSubtitles)
+        problems << QStringLiteral("%1 subtitle tracks, wanted %2").arg(streams.subtitles.size()).arg(wantSubtitles);
+    QList<QJsonObject> all = streams.audio + streams.subtitles;
+    if (!video.isEmpty())
+        all << video;
+    for (const QJsonObject &s : all) {
+        if (s.value(QStringLiteral("nb_read_frames")).toString().toInt() <= 0)
             problems << QStringLiteral("%1 does not decode").arg(s.value(QStringLiteral("codec_type")).toString());
+    }
+    const QString subtitleCodec = option(QStringLiteral("-c:s"));
+    for (const QJsonObject &s : streams.subtitles) {
+        const QString codec = s.value(QStringLiteral("codec_name")).toString();
+        if (subtitleCodec != QLatin1String("copy") && codec != SubtitleCodecOf(subtitleCodec))
+            problems << QStringLiteral("subtitle codec %1, wanted %2").arg(codec, subtitleCodec);
     }
     if (!video.isEmpty()) {
         const QString codec = option(QStringLiteral("-c:v"));
@@ -86,6 +151,17 @@ QString Check(const Conversion &c)
                                 .arg(video.value(QStringLiteral("height")).toInt());
         if (!size.isEmpty() && got != size)
             problems << QStringLiteral("size %1, wanted %2").arg(got, size);
+        // The picture keeps its displayed shape unless an aspect is asked for.
+        const QString aspect = option(QStringLiteral("-aspect"));
+        const double wantAspect = aspect.isEmpty() ? source.aspect : Rate(aspect);
+        const double gotAspect = DisplayAspect(video);
+        if (qAbs(gotAspect - wantAspect) > wantAspect * 0.02)
+            problems << QStringLiteral("displayed aspect %1 (%2x%3, pixels %4), wanted %5")
+                            .arg(gotAspect, 0, 'f', 3)
+                            .arg(video.value(QStringLiteral("width")).toInt())
+                            .arg(video.value(QStringLiteral("height")).toInt())
+                            .arg(video.value(QStringLiteral("sample_aspect_ratio")).toString())
+                            .arg(wantAspect, 0, 'f', 3);
         const QString rate = option(QStringLiteral("-r"));
         if (!rate.isEmpty()) {
             const double want = Rate(rate);
@@ -148,8 +224,8 @@ private:
             }
             start(QStringLiteral(ORVELLE_FFPROBE),
                   {"-v", "error", "-count_frames", "-show_entries",
-                   "stream=codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,sample_rate,channels,"
-                   "nb_read_frames",
+                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio,r_frame_rate,avg_frame_rate,"
+                   "sample_rate,channels,nb_read_frames",
                    "-of", "json", c.output},
                   [this, i](int, const QString &probe) {
                       m_jobs[i].probeText = probe;
@@ -198,18 +274,69 @@ class TestShippedProfiles : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_folder;
-    QString m_source;
+    Source m_tracks;       // two audio tracks and a text subtitle track
+    Source m_anamorphic;   // 720x576 shown at 16:9, one audio track
+    Source m_videoOnly;    // no audio, no subtitles
 
-private Q_SLOTS:
-    void initTestCase()
+    // A source made by ffmpeg from its inputs (each "-f lavfi -i ..." or a file), all mapped;
+    // it lasts as long as its longest input.
+    bool makeSource(Source &source, const QString &name, const QStringList &inputs, const QStringList &options)
     {
-        m_folder = TestUtil::makeAppDir(m_dir, true) + QStringLiteral("Profiles/");
-        m_source = m_dir.filePath(QStringLiteral("source.mkv"));
-        QVERIFY(TestUtil::makeClip(m_source, 1.0,
-                                   {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}));
+        source.path = m_dir.filePath(name);
+        QStringList args{"-hide_banner", "-loglevel", "error", "-y"};
+        args << inputs;
+        for (int i = 0; i < inputs.count(QStringLiteral("-i")); ++i)
+            args << "-map" << QString::number(i);
+        args << options << source.path;
+        int code = -1;
+        const QString text = TestUtil::run(QStringLiteral(ORVELLE_FFMPEG), args, &code);
+        if (code != 0) {
+            qWarning("%s", qPrintable(text));
+            return false;
+        }
+        const Streams st = StreamsOf(TestUtil::run(
+            QStringLiteral(ORVELLE_FFPROBE),
+            {"-v", "error", "-show_entries", "stream=codec_type,width,height,sample_aspect_ratio", "-of", "json",
+             source.path}));
+        source.audioTracks = st.audio.size();
+        source.subtitleTracks = st.subtitles.size();
+        source.aspect = DisplayAspect(st.video);
+        return true;
     }
 
-    void everyPickConverts_data()
+    // The options of a profile with the editors as they stand, as a conversion into the
+    // work folder; false (and a failure noted) when the build fails.
+    bool addJob(QList<Conversion> &jobs, QStringList &failures, const QString &path, const ProfileEditors &editors,
+                const QString &ext, const QString &what)
+    {
+        Conversion c;
+        c.label = what;
+        try {
+            QString options;
+            BuildEncoderOptions(path, editors, options);
+            c.options = options.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        } catch (const AppError &e) {
+            failures << what + QStringLiteral(": ") + e.text();
+            return false;
+        }
+        c.output = m_dir.filePath(QStringLiteral("out%1%2").arg(jobs.size()).arg(ext));
+        jobs << c;
+        return true;
+    }
+
+    static QStringList problems(const QList<Conversion> &jobs, const Source &source)
+    {
+        QStringList failures;
+        for (const Conversion &c : jobs) {
+            const QString problem = Check(c, source);
+            if (!problem.isEmpty())
+                failures << c.label + QStringLiteral(" [") + c.options.join(QLatin1Char(' ')) + QStringLiteral("]: ")
+                                + problem;
+        }
+        return failures;
+    }
+
+    void profileRows()
     {
         QTest::addColumn<QString>("file");
         const QStringList files = ListFilesByExt(m_folder, QStringLiteral(".apf"));
@@ -217,6 +344,33 @@ private Q_SLOTS:
         for (const QString &file : files)
             QTest::newRow(qPrintable(file)) << file;
     }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = TestUtil::makeAppDir(m_dir, true) + QStringLiteral("Profiles/");
+        const QString srt = TestUtil::writeFile(m_dir.filePath(QStringLiteral("words.srt")),
+                                                "1\n00:00:00,000 --> 00:00:00,800\nFirst words\n\n");
+        const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+        QVERIFY(makeSource(m_tracks, QStringLiteral("tracks.mkv"),
+                           {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100:duration=1", "-f", "lavfi", "-i",
+                            "sine=frequency=880:sample_rate=48000:duration=1", "-i", srt},
+                           h264 + QStringList{"-c:a", "aac", "-c:s", "srt"}));
+        QCOMPARE(m_tracks.audioTracks, 2);
+        QCOMPARE(m_tracks.subtitleTracks, 1);
+        QVERIFY(makeSource(m_anamorphic, QStringLiteral("anamorphic.mkv"),
+                           {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=1,setsar=64/45", "-f", "lavfi",
+                            "-i", "sine=frequency=440:sample_rate=48000:duration=1"},
+                           h264 + QStringList{"-c:a", "aac"}));
+        QVERIFY(qAbs(m_anamorphic.aspect - 16.0 / 9) < 0.01);
+        QVERIFY(makeSource(m_videoOnly, QStringLiteral("video only.mp4"),
+                           {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1"}, h264));
+        QCOMPARE(m_videoOnly.audioTracks, 0);
+    }
+
+    // Every pick of every profile, on the source with two audio tracks and subtitles.
+    void everyPickConverts_data() { profileRows(); }
     void everyPickConverts()
     {
         QFETCH(QString, file);
@@ -233,20 +387,7 @@ private Q_SLOTS:
         // The defaults, then each other caption of each pick list in turn.
         QList<Conversion> jobs;
         QStringList failures;
-        const auto add = [&](const QString &what) {
-            Conversion c;
-            c.label = what;
-            try {
-                QString options;
-                BuildEncoderOptions(path, editors, options);
-                c.options = options.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            } catch (const AppError &e) {
-                failures << what + QStringLiteral(": ") + e.text();
-                return;
-            }
-            c.output = m_dir.filePath(QStringLiteral("out%1%2").arg(jobs.size()).arg(ext));
-            jobs << c;
-        };
+        const auto add = [&](const QString &what) { addJob(jobs, failures, path, editors, ext, what); };
         add(QStringLiteral("defaults"));
         for (EditorRows *rows : {&video, &audio, &advanced}) {
             for (int r = 0; r < rows->rowCount(); ++r) {
@@ -269,16 +410,65 @@ private Q_SLOTS:
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
-        Runner(jobs, m_source).run();
-        for (const Conversion &c : jobs) {
-            const QString problem = Check(c);
-            if (!problem.isEmpty())
-                failures << c.label + QStringLiteral(" [") + c.options.join(QLatin1Char(' ')) + QStringLiteral("]: ")
-                                + problem;
-        }
+        Runner(jobs, m_tracks.path).run();
+        failures = problems(jobs, m_tracks);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // The defaults of every profile keep what the source has: every audio track and, where
+    // the container holds them, the subtitles; a 16:9 picture stored in 4:3 pixels is not
+    // squeezed; a source without audio or subtitles still converts.
+    void defaultsKeepWhatTheSourceHas_data() { profileRows(); }
+    void defaultsKeepWhatTheSourceHas()
+    {
+        QFETCH(QString, file);
+        const QString path = m_folder + file;
+        EditorRows video, audio, advanced;
+        const ProfileEditors editors{&video, &audio, &advanced};
+        QString ext;
+        try {
+            LoadProfileIntoEditors(path, editors, &ext);
+        } catch (const AppError &e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        for (const Source *source : {&m_tracks, &m_anamorphic, &m_videoOnly}) {
+            QList<Conversion> jobs;
+            QStringList failures;
+            QVERIFY(addJob(jobs, failures, path, editors, ext, QFileInfo(source->path).fileName()));
+            Runner(jobs, source->path).run();
+            // Audio only from a source without audio: the encoder refuses, nothing is written.
+            if (source->audioTracks == 0 && jobs.first().options.contains(QStringLiteral("-vn"))) {
+                QVERIFY(jobs.first().exitCode != 0);
+                QVERIFY(!QFileInfo::exists(jobs.first().output));
+                continue;
+            }
+            failures = problems(jobs, *source);
+            QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+            const Streams out = StreamsOf(jobs.first().probeText);
+            if (source == &m_tracks) {
+                // An MP3 holds one audio track, an animated picture none.
+                const int audioTracks = ext == QLatin1String(".gif") ? 0
+                                        : ext == QLatin1String(".mp3") ? 1
+                                                                       : source->audioTracks;
+                QCOMPARE(out.audio.size(), audioTracks);
+                const bool subtitles = QStringList{".mkv", ".mp4", ".mov", ".3gp", ".webm"}.contains(ext);
+                QCOMPARE(out.subtitles.size(), subtitles ? source->subtitleTracks : 0);
+            }
+            // A picture, not a film: the default animation stays small.
+            if (ext == QLatin1String(".gif") && source == &m_anamorphic)
+                QCOMPARE(out.video.value(QStringLiteral("width")).toInt(), 480);
+        }
     }
 };
 
-QTEST_GUILESS_MAIN(TestShippedProfiles)
+// Hundreds of conversions in one test function: on a shared machine they take longer than
+// Qt Test's five minutes for a function, so the limit is the whole test's (ctest's) own.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "2400000");
+    QCoreApplication app(argc, argv);
+    TestShippedProfiles test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_shippedprofiles.moc"

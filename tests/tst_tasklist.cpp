@@ -232,7 +232,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");  // below the fixture root
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("fixture") << "clips" << QStringList{"a.mpg", "clip.AVI", "Zed.Mov"};
+        QTest::newRow("fixture") << "clips" << QStringList{"a.mpg", "clip.AVI", "e.M2TS", "f.webm", "Zed.Mov"};
         QTest::newRow("missing folder") << "nothing" << QStringList();
         QTest::newRow("unreadable folder") << "locked" << QStringList();
     }
@@ -242,8 +242,8 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QTemporaryDir fixture;
         const QString root = fixture.path() + "/";
-        for (const char *n : {"clips/clip.AVI", "clips/a.mpg", "clips/Zed.Mov", "clips/.b.avi", "clips/sub/c.avi",
-                              "locked/d.avi"})
+        for (const char *n : {"clips/clip.AVI", "clips/a.mpg", "clips/Zed.Mov", "clips/e.M2TS", "clips/f.webm",
+                              "clips/.b.avi", "clips/sub/c.avi", "locked/d.avi"})
             clipAt(root + n);
         writeFile(root + "clips/notes.txt", "x");
         QDir().mkpath(root + "clips/folder.avi");
@@ -383,11 +383,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");  // "@" stands for the fixture folder
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("files and a folder")
-            << QStringList{"@/a.AVI", "@/b.flv", "@/Clips", "@/missing.avi", "@/a.AVI"}
-            << QStringList{"a.AVI", "x.mpg", "y.MP4"};
+            << QStringList{"@/a.AVI", "@/b.xyz", "@/c.flv", "@/Clips", "@/missing.avi", "@/a.AVI"}
+            << QStringList{"a.AVI", "c.flv", "x.mpg", "y.MP4"};
         QTest::newRow("list") << QStringList{"@/list.TMP", "@/extra.avi"} << QStringList{"x.mpg", "y.MP4", "a.AVI"};
         QTest::newRow("unreadable list") << QStringList{"@/none.tmp", "@/a.AVI"} << QStringList();
-        QTest::newRow("nothing supported") << QStringList{"@/b.flv", "@/missing"} << QStringList();
+        QTest::newRow("nothing supported") << QStringList{"@/b.xyz", "@/missing"} << QStringList();
     }
     void commandLine()
     {
@@ -396,7 +396,8 @@ private Q_SLOTS:
         QTemporaryDir fixture;
         const QString root = fixture.path();
         clipAt(root + "/a.AVI");
-        clipAt(root + "/b.flv");
+        clipAt(root + "/b.xyz");
+        clipAt(root + "/c.flv");
         clipAt(root + "/extra.avi");
         clipAt(root + "/Clips/y.MP4");
         clipAt(root + "/Clips/x.mpg");
@@ -423,7 +424,7 @@ private Q_SLOTS:
             deep += "/a-rather-long-folder-name";
         const QString longPath = clipAt(deep + "/long.avi");
         clipAt(root + "/Clips/x.mpg");
-        clipAt(root + "/b.flv");
+        clipAt(root + "/b.xyz");
         auto form = create();
         form->show();
         const auto dropOn = [&](const QStringList &paths) {
@@ -442,7 +443,7 @@ private Q_SLOTS:
         form->DropPaths({longPath});
         QCOMPARE(form->Tasks.count(), 0);
         form->ltvTask->setEnabled(true);
-        dropOn({longPath, root + "/b.flv", root + "/Clips"});
+        dropOn({longPath, root + "/b.xyz", root + "/Clips"});
         QCOMPARE(captions(form->Tasks), (QStringList{longPath, root + "/Clips/x.mpg"}));
         QCOMPARE(form->Tasks.cell(0, 1), SizeOf160);
         QVERIFY(listCommandsEnabled(*form));

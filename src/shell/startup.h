@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// ".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".mov", ".vob", ".asf"
+// ".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".mov", ".vob", ".asf", then ".mkv", ".webm",
+// ".m4v", ".ogv", ".ogg", ".flv", ".3gp", ".ts", ".mts", ".m2ts".
 QStringList DefaultInputExts();
 // "*" + ext + ";" for each extension, joined.
 QString BuildFolderMask(const QStringList &exts);
