@@ -158,8 +158,7 @@ int child(int argc, char *argv[])
             for (int i = 0; i < tasks; ++i) {
                 const int row = list.appendRow(QString());
                 list.WriteTaskRow(row, ColAll, record(i));
-                if (!qEnvironmentVariableIsSet("XX_NOEV"))
-                    QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
             }
             form->EnableListCommandsIfAny();
             settle();
