@@ -151,6 +151,7 @@ void TMainForm::buildMainArea()
     panLeft->setFixedWidth(10);
     listRow->addWidget(panLeft);
     ltvTask = new QTreeView(panMain);
+    new TRepaintBatcher(ltvTask, Tasks.model());  // before the view hears of the model
     ltvTask->setModel(Tasks.model());
     ltvTask->setSelectionModel(Tasks.selection());
     ltvTask->setRootIsDecorated(false);
@@ -166,7 +167,6 @@ void TMainForm::buildMainArea()
     for (int c = TaskList::VisibleColumns; c < TaskList::ColumnCount; ++c)
         ltvTask->setColumnHidden(c, true);
     ltvTask->installEventFilter(this);
-    new TRepaintBatcher(ltvTask);
     listRow->addWidget(ltvTask, 1);
     mainColumn->addLayout(listRow, 1);
     buildBottomRow();

@@ -3,18 +3,16 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 
-TRepaintBatcher::TRepaintBatcher(QAbstractItemView *view, int intervalMs) : QObject(view), m_view(view)
+TRepaintBatcher::TRepaintBatcher(QAbstractItemView *view, QAbstractItemModel *model, int intervalMs)
+    : QObject(view), m_view(view)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, &TRepaintBatcher::flush);
-    QAbstractItemModel *model = view->model();
-    if (!model)
-        return;
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TRepaintBatcher::changed);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TRepaintBatcher::changed);
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &TRepaintBatcher::changed);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TRepaintBatcher::changed);
     connect(model, &QAbstractItemModel::dataChanged, this, &TRepaintBatcher::changed);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &TRepaintBatcher::changed);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &TRepaintBatcher::changed);
 }
 
 void TRepaintBatcher::changed()

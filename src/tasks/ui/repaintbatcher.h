@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+class QAbstractItemModel;
 class QAbstractItemView;
 
 class TRepaintBatcher : public QObject
@@ -16,8 +17,10 @@ class TRepaintBatcher : public QObject
 public:
     static constexpr int DefaultIntervalMs = 100;
 
-    // Watches the view's model (the one it has now) for inserted, removed and changed rows.
-    explicit TRepaintBatcher(QAbstractItemView *view, int intervalMs = DefaultIntervalMs);
+    // Watches model, which the view shows, for inserted, removed and changed rows. Made
+    // before the view is given the model, it hears of each change before the view does,
+    // so that the view's own repaint of a held change is held too.
+    TRepaintBatcher(QAbstractItemView *view, QAbstractItemModel *model, int intervalMs = DefaultIntervalMs);
 
     // True while changes wait for the interval to pass.
     bool isHolding() const { return m_timer.isActive(); }
