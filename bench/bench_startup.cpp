@@ -1,11 +1,17 @@
 // Start-up to the first shown window: the program's windows (created and shown as the
 // program does, with the shipped profiles and preferences copied into a throw-away
-// program directory) against a bare QMainWindow, each started N times as a fresh process
-// on the offscreen platform, in alternating order. Each start is timed from the moment
-// this benchmark starts the process to the moment the window's first expose has been
-// handled; the medians and their ratio are printed.
+// program directory) against a bare QMainWindow, each started N times as a fresh process,
+// in alternating order. Each start is timed from the moment this benchmark starts the
+// process to the moment the window's first expose has been handled; the medians and their
+// ratio are printed. Each process then idles for a second and reports its peak resident
+// memory, whose medians and ratio are printed too.
 //
-//   build/bench/bench_startup [starts=15]
+// The platform is "offscreen" unless "xcb" is given: then the windows are mapped on the X
+// server of $DISPLAY (start one with "Xvfb :N -screen 0 1280x800x24 &" and set
+// DISPLAY=:N), which also loads what a real display needs (the OpenGL stack, the
+// X connection), and the first expose comes when the window has been mapped.
+//
+//   build/bench/bench_startup [starts=15] [offscreen|xcb]
 #include "benchutil.h"
 
 #include <QCoreApplication>
@@ -17,14 +23,17 @@ namespace {
 
 struct Start
 {
-    double spawnMs = -1, mainMs = -1, appMs = -1, windowsMs = -1;
+    double spawnMs = -1, mainMs = -1, appMs = -1, windowsMs = -1, peakKb = -1;
 };
+
+QString platform = QStringLiteral("offscreen");
 
 Start startOnce(const QString &program, const QStringList &args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("BENCH_IDLE_MS"), QStringLiteral("1000"));
     env.insert(QStringLiteral("BENCH_SPAWN_NS"), QString::number(Bench::monotonicNs()));
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -34,11 +43,12 @@ Start startOnce(const QString &program, const QStringList &args)
         return s;
     }
     const QList<QByteArray> w = p.readAllStandardOutput().simplified().split(' ');
-    if (w.size() >= 8) {
+    if (w.size() >= 10) {
         s.spawnMs = w[1].toDouble();
         s.mainMs = w[3].toDouble();
         s.appMs = w[5].toDouble();
         s.windowsMs = w[7].toDouble();
+        s.peakKb = w[9].toDouble();
     }
     return s;
 }
@@ -50,7 +60,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int starts = Bench::intArg(args, 1, 15);
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    if (args.size() > 2)
+        platform = args[2];
+    if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "xcb needs an X server in DISPLAY (for example Xvfb :99 and DISPLAY=:99)\n");
+        return 1;
+    }    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
 
     QTemporaryDir dir;
     const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), true);
@@ -63,7 +78,7 @@ int main(int argc, char *argv[])
     startOnce(orvelle, {appDir});  // warm-up: the libraries into the page cache
     startOnce(bare, {});
 
-    std::vector<double> oSpawn, oMain, oApp, oWindows, bSpawn, bMain, bApp, bWindows, ratios;
+    std::vector<double> oSpawn, oMain, oApp, oWindows, bSpawn, bMain, bApp, bWindows, ratios, oPeak, bPeak;
     for (int i = 0; i < starts; ++i) {
         Start o, b;
         if (i % 2 == 0) {
@@ -86,10 +101,12 @@ int main(int argc, char *argv[])
         bApp.push_back(b.appMs);
         bWindows.push_back(b.windowsMs);
         ratios.push_back(o.spawnMs / b.spawnMs);
+        oPeak.push_back(o.peakKb);
+        bPeak.push_back(b.peakKb);
     }
     const double o = Bench::median(oSpawn), b = Bench::median(bSpawn);
-    std::printf("%d starts each, offscreen; medians, from the process's start to its window shown and painted\n",
-                starts);
+    std::printf("%d starts each, %s; medians, from the process's start to its window shown and painted\n", starts,
+                qPrintable(platform));
     const auto line = [](const char *name, double total, const std::vector<double> &inMain,
                          const std::vector<double> &appMs, const std::vector<double> &windowsMs) {
         std::printf("%s %.1f ms (in main %.1f ms: application %.1f, windows created %.1f, shown %.1f)\n", name, total,
@@ -99,6 +116,9 @@ int main(int argc, char *argv[])
     line("program's windows:", o, oMain, oApp, oWindows);
     line("bare QMainWindow: ", b, bMain, bApp, bWindows);
     std::printf("ratio program/bare: %.3f (median of the pairs %.3f)\n", o / b, Bench::median(ratios));
+    const double op = Bench::median(oPeak), bp = Bench::median(bPeak);
+    std::printf("peak resident memory after a second idle: program %.0f kB, bare %.0f kB, ratio %.3f\n", op, bp,
+                op / bp);
     std::printf("load average at end: %s\n", qPrintable(Bench::loadAverage()));
     return 0;
 }

@@ -5,13 +5,16 @@
 // prints "spawn_ms S main_ms M app_ms A windows_ms W" and ends: S counted from
 // BENCH_SPAWN_NS (the monotonic time at which the benchmark started this process), M from
 // the start of main(); A is the making of the application object and its style, W the
-// creation of the windows (the rest of M is showing and painting).
+// creation of the windows (the rest of M is showing and painting). Then the window idles
+// for BENCH_IDLE_MS milliseconds (default 0) and the program prints "peak_kb P" (VmHWM,
+// the process's peak resident memory) before it ends.
 //
 //   bench_startup_orvelle APPDIR      bench_startup_bare
 #include "benchutil.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMainWindow>
 #include <QStyleFactory>
 #include <QTimer>
@@ -26,6 +29,19 @@
 #endif
 
 namespace {
+
+// VmHWM of /proc/self/status in kB; -1 when absent.
+qint64 peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
 
 // Prints the times once the window's first expose has been handled, then quits.
 class FirstShow : public QObject
@@ -51,7 +67,11 @@ protected:
                 std::printf("spawn_ms %.2f main_ms %.2f app_ms %.2f windows_ms %.2f\n", (now - spawn) / 1e6,
                             (now - m_mainNs) / 1e6, (m_appNs - m_mainNs) / 1e6, (m_windowsNs - m_appNs) / 1e6);
                 std::fflush(stdout);
-                QCoreApplication::exit(0);
+                QTimer::singleShot(qEnvironmentVariableIntValue("BENCH_IDLE_MS"), this, [] {
+                    std::printf("peak_kb %lld\n", peakKb());
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
             });
         }
         return false;

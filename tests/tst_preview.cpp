@@ -95,8 +95,12 @@ private Q_SLOTS:
         QCOMPARE(f->sbtnPlay->toolTip(), QStringLiteral("Play"));
         QCOMPARE(f->sbtnPause->toolTip(), QStringLiteral("Pause / Resume"));
         QCOMPARE(f->sbtnStop->toolTip(), QStringLiteral("Stop"));
-        QCOMPARE(f->VideoWindow1->palette().color(QPalette::Window), QColor(Qt::black));
-        QVERIFY(f->VideoWindow1->isVisible());
+        QCOMPARE(f->Preview->VideoArea->palette().color(QPalette::Window), QColor(Qt::black));
+        QVERIFY(f->Preview->VideoArea->isVisible());
+        QVERIFY(f->Preview->VideoArea->height() > 100);
+        // The media player and its video widget wait for the first preview.
+        QVERIFY(!f->Preview->FilterGraph);
+        QVERIFY(!f->Preview->VideoWindow1);
         QVERIFY(f->TrackBar->isVisible());
         QCOMPARE(f->Preview->state(), TPreviewPlayer::NotAvailable);
     }
@@ -125,7 +129,7 @@ private Q_SLOTS:
         else
             f->sbtnStop->click();
         QCOMPARE(f->Preview->state(), TPreviewPlayer::NotAvailable);
-        QVERIFY(f->FilterGraph->source().isEmpty());
+        QVERIFY(!f->Preview->FilterGraph);
         QVERIFY(f->Tasks.selectedRows().isEmpty());
         QCOMPARE(f->labPreviewTime->text(), QStringLiteral("00:00:00"));
     }
@@ -133,11 +137,14 @@ private Q_SLOTS:
     void playSelectsFirstTaskAndShowsIt()
     {
         TMainForm *f = create({m_clip, m_second});
-        QSignalSpy frames(f->VideoWindow1->videoSink(), &QVideoSink::videoFrameChanged);
         f->sbtnPlay->click();
+        QVERIFY(f->Preview->VideoWindow1);
+        QSignalSpy frames(f->Preview->VideoWindow1->videoSink(), &QVideoSink::videoFrameChanged);
+        // The video widget, made now, fills the black area.
+        QTRY_COMPARE(f->Preview->VideoWindow1->geometry(), f->Preview->VideoArea->rect());
         QCOMPARE(f->Tasks.selectedRows(), QList<int>{0});
         QCOMPARE(f->ltvTask->currentIndex().row(), 0);
-        QCOMPARE(f->FilterGraph->source(), QUrl::fromLocalFile(m_clip));
+        QCOMPARE(f->Preview->FilterGraph->source(), QUrl::fromLocalFile(m_clip));
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Playing);
 
         // The picture reaches the pane; bar and label follow in whole seconds.
@@ -146,7 +153,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown(f) >= 1, Slow);
         QCOMPARE(f->TrackBar->maximum(), 6);
         QCOMPARE(f->labPreviewTime->text(), SecondsToTime(f->TrackBar->value()));
-        QVERIFY(f->TrackBar->value() <= f->FilterGraph->position() / 1000);
+        QVERIFY(f->TrackBar->value() <= f->Preview->FilterGraph->position() / 1000);
 
         // Removing the tasks leaves the preview playing on.
         const double before = shown(f);
@@ -162,12 +169,12 @@ private Q_SLOTS:
         f->Tasks.setSelected(0, false);
         f->Tasks.setSelected(1, true);
         f->PreviewSelectedTask();
-        QCOMPARE(f->FilterGraph->source(), QUrl::fromLocalFile(m_second));
+        QCOMPARE(f->Preview->FilterGraph->source(), QUrl::fromLocalFile(m_second));
         QTRY_COMPARE_WITH_TIMEOUT(f->TrackBar->maximum(), 2, Slow);
         // The same file again starts over.
-        QTRY_VERIFY_WITH_TIMEOUT(f->FilterGraph->position() >= 1000, Slow);
+        QTRY_VERIFY_WITH_TIMEOUT(f->Preview->FilterGraph->position() >= 1000, Slow);
         f->PreviewSelectedTask();
-        QTRY_VERIFY_WITH_TIMEOUT(f->FilterGraph->position() < 1000, Slow);
+        QTRY_VERIFY_WITH_TIMEOUT(f->Preview->FilterGraph->position() < 1000, Slow);
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Playing);
     }
 
@@ -179,16 +186,16 @@ private Q_SLOTS:
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Paused);
         QVERIFY(!f->Preview->isTimerRunning());
         QTest::qWait(200);  // the pipeline settles on its paused position
-        const qint64 paused = f->FilterGraph->position();
+        const qint64 paused = f->Preview->FilterGraph->position();
         const QString label = f->labPreviewTime->text();
         QTest::qWait(2 * TPreviewPlayer::TimerInterval);
-        QVERIFY2(qAbs(f->FilterGraph->position() - paused) < 100, qPrintable(QString::number(f->FilterGraph->position())));
+        QVERIFY2(qAbs(f->Preview->FilterGraph->position() - paused) < 100, qPrintable(QString::number(f->Preview->FilterGraph->position())));
         QCOMPARE(f->labPreviewTime->text(), label);
 
         f->sbtnPause->click();
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Playing);
-        QVERIFY(f->FilterGraph->position() >= paused - 100);
-        QTRY_VERIFY_WITH_TIMEOUT(f->FilterGraph->position() > paused + 500, Slow);
+        QVERIFY(f->Preview->FilterGraph->position() >= paused - 100);
+        QTRY_VERIFY_WITH_TIMEOUT(f->Preview->FilterGraph->position() > paused + 500, Slow);
         QVERIFY(f->TrackBar->value() >= paused / 1000);
     }
 
@@ -229,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Stopped);
         f->sbtnPlay->click();
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Playing);
-        QTRY_VERIFY_WITH_TIMEOUT(f->FilterGraph->position() > 0, Slow);
+        QTRY_VERIFY_WITH_TIMEOUT(f->Preview->FilterGraph->position() > 0, Slow);
     }
 
     void seekThroughTheBar()
@@ -238,14 +245,14 @@ private Q_SLOTS:
         QVERIFY(f);
         TPreviewTrackBar *bar = f->TrackBar;
         QCOMPARE(bar->maximum(), 6);
-        const qint64 end = f->FilterGraph->duration();
+        const qint64 end = f->Preview->FilterGraph->duration();
 
         // Paused: a click at three quarters moves there and the picture stays paused.
         f->sbtnPause->click();
         QTest::mouseClick(bar, Qt::LeftButton, {}, trackBarPoint(bar, 0.75));
         const int v = bar->value();
         QVERIFY2(v >= 4 && v <= 5, qPrintable(QString::number(v)));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(f->FilterGraph->position() - end * v / 6) < 250, Slow);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(f->Preview->FilterGraph->position() - end * v / 6) < 250, Slow);
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Paused);
         f->sbtnPause->click();
         QTRY_VERIFY_WITH_TIMEOUT(shown(f) >= v, Slow);
@@ -261,10 +268,10 @@ private Q_SLOTS:
         QCOMPARE(ticks.count(), 0);
         QCOMPARE(bar->value(), 0);
         QCOMPARE(f->labPreviewTime->text(), label);
-        const qint64 before = f->FilterGraph->position();
+        const qint64 before = f->Preview->FilterGraph->position();
         QVERIFY(before >= 2000);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, trackBarPoint(bar, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(f->FilterGraph->position() < 1000, Slow);
+        QTRY_VERIFY_WITH_TIMEOUT(f->Preview->FilterGraph->position() < 1000, Slow);
         QTRY_VERIFY_WITH_TIMEOUT(!ticks.isEmpty(), Slow);
     }
 
@@ -333,7 +340,7 @@ private Q_SLOTS:
         QSignalSpy ticks(f->Preview, &TPreviewPlayer::trackBarTimer);
         f->PreviewSelectedTask();
         // GStreamer does not always report such a file as invalid; either way nothing plays.
-        QTest::qWaitFor([f] { return f->FilterGraph->mediaStatus() == QMediaPlayer::InvalidMedia; }, 3000);
+        QTest::qWaitFor([f] { return f->Preview->FilterGraph->mediaStatus() == QMediaPlayer::InvalidMedia; }, 3000);
         QTest::qWait(2 * TPreviewPlayer::TimerInterval);
         QCOMPARE(ticks.count(), 0);
         QCOMPARE(f->labPreviewTime->text(), label);

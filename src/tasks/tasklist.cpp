@@ -2,28 +2,172 @@
 
 #include "tasks/timevalues.h"
 
-TaskList::TaskList(QObject *parent) : QObject(parent), m_model(0, ColumnCount), m_selection(&m_model)
-{
-    m_model.setHorizontalHeaderLabels({QStringLiteral("Input File"), QStringLiteral("Length"),
-                                       QStringLiteral("Size"), QStringLiteral("Status")});
-}
+#include <algorithm>
 
-QString TaskList::cell(int row, int code) const
-{
-    const QStandardItem *item = m_model.item(row, code + 1);
-    return item ? item->text() : QString();
-}
+namespace {
+const QString NoText;
 
-void TaskList::setCell(int row, int code, const QString &text)
+QString headerText(int section)
 {
-    QStandardItem *item = m_model.item(row, code + 1);
-    if (!item) {
-        item = new QStandardItem;
-        item->setEditable(false);
-        m_model.setItem(row, code + 1, item);
+    switch (section) {
+    case 0: return QStringLiteral("Input File");
+    case 1: return QStringLiteral("Length");
+    case 2: return QStringLiteral("Size");
+    case 3: return QStringLiteral("Status");
+    default: return QString::number(section + 1);
     }
-    item->setText(text);
 }
+}  // namespace
+
+TaskModel::TaskModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+TaskModel::~TaskModel() = default;
+
+int TaskModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int TaskModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant TaskModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return (*m_rows[index.row()])[index.column()];
+    return QVariant();
+}
+
+QVariant TaskModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return headerText(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TaskModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+bool TaskModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
+        return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    endRemoveRows();
+    return true;
+}
+
+const QString &TaskModel::text(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
+        return NoText;
+    return (*m_rows[row])[column];
+}
+
+void TaskModel::setText(int row, int column, const QString &text) { setTexts(row, column, column, &text); }
+
+void TaskModel::setTexts(int row, int first, int last, const QString *texts)
+{
+    if (row < 0 || row >= rowCount() || first < 0 || last >= ColumnCount || first > last)
+        return;
+    Row &r = *m_rows[row];
+    int changedFirst = -1, changedLast = -1;
+    for (int c = first; c <= last; ++c) {
+        const QString &t = texts[c - first];
+        if (r[c] == t && r[c].isNull() == t.isNull())
+            continue;
+        r[c] = t;
+        if (changedFirst < 0)
+            changedFirst = c;
+        changedLast = c;
+    }
+    if (changedFirst >= 0)
+        Q_EMIT dataChanged(index(row, changedFirst), index(row, changedLast), {Qt::DisplayRole, Qt::EditRole});
+}
+
+void TaskModel::appendRows(std::vector<Row> rows)
+{
+    if (rows.empty())
+        return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    if (m_rows.capacity() < m_rows.size() + rows.size())
+        m_rows.reserve(std::max(m_rows.size() + rows.size(), 2 * m_rows.capacity()));
+    for (Row &r : rows)
+        m_rows.push_back(std::make_unique<Row>(std::move(r)));
+    endInsertRows();
+}
+
+void TaskModel::removeRowList(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= rowCount(); }),
+               rows.end());
+    // The contiguous runs, first to last.
+    std::vector<std::pair<int, int>> runs;
+    for (int r : rows) {
+        if (!runs.empty() && runs.back().second == r - 1)
+            runs.back().second = r;
+        else
+            runs.emplace_back(r, r);
+    }
+    if (runs.size() <= MaxRunNotifications) {
+        // From the end, so that the rows still to go keep their numbers.
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it)
+            removeRows(it->first, it->second - it->first + 1);
+        return;
+    }
+    // Each removal notice walks every persistent index the model has ever had at once
+    // (a big selection leaves a big table behind), so many runs go in one change of
+    // layout: the rows that stay close up, their indexes follow, the others end.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+    std::vector<int> newRow(m_rows.size(), -1);
+    size_t kept = 0;
+    auto gone = rows.cbegin();
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        if (gone != rows.cend() && *gone == static_cast<int>(r)) {
+            ++gone;
+            continue;
+        }
+        newRow[r] = static_cast<int>(kept);
+        if (kept != r)
+            m_rows[kept] = std::move(m_rows[r]);
+        ++kept;
+    }
+    m_rows.resize(kept);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from) {
+        const int row = index.row() >= 0 && index.row() < static_cast<int>(newRow.size()) ? newRow[index.row()] : -1;
+        to.append(row < 0 ? QModelIndex() : createIndex(row, index.column()));
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+}
+
+void TaskModel::removeAll()
+{
+    if (m_rows.empty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    endResetModel();
+}
+
+TaskList::TaskList(QObject *parent) : QObject(parent), m_model(this), m_selection(&m_model) {}
+
+QString TaskList::cell(int row, int code) const { return m_model.text(row, code + 1); }
+
+void TaskList::setCell(int row, int code, const QString &text) { m_model.setText(row, code + 1, text); }
 
 void TaskList::ReadTaskRow(int row, int code, ltvItemData &r) const
 {
@@ -51,33 +195,85 @@ void TaskList::ReadTaskRow(int row, int code, ltvItemData &r) const
     }
 }
 
+namespace {
+TaskModel::Row rowOf(const ltvItemData &r)
+{
+    return {r.SourceFile, r.Duration, r.FrameSize, r.Status, r.NewName, r.NewExt,
+            r.FullStart, r.FullEnd, r.ClipLength, r.StartTime, r.EndTime};
+}
+}  // namespace
+
 void TaskList::WriteTaskRow(int row, int code, const ltvItemData &r)
 {
-    const QString *texts[] = {&r.SourceFile, &r.Duration, &r.FrameSize, &r.Status, &r.NewName, &r.NewExt,
-                              &r.FullStart, &r.FullEnd, &r.ClipLength, &r.StartTime, &r.EndTime};
     if (code == ColAll) {
-        for (int c = -1; c <= 9; ++c)
-            setCell(row, c, *texts[c + 1]);
+        const TaskModel::Row texts = rowOf(r);
+        m_model.setTexts(row, 0, ColumnCount - 1, texts.data());
     } else if (code >= -1 && code <= 9) {
-        setCell(row, code, *texts[code + 1]);
+        setCell(row, code, rowOf(r)[code + 1]);
     }
 }
 
 int TaskList::appendRow(const QString &caption)
 {
-    QList<QStandardItem *> items;
-    for (int c = 0; c < ColumnCount; ++c) {
-        auto *item = new QStandardItem(c == 0 ? caption : QString());
-        item->setEditable(false);
-        items.append(item);
-    }
-    m_model.appendRow(items);
-    return m_model.rowCount() - 1;
+    TaskModel::Row r;
+    r[0] = caption;
+    std::vector<TaskModel::Row> rows;
+    rows.push_back(std::move(r));
+    m_model.appendRows(std::move(rows));
+    return count() - 1;
 }
 
-void TaskList::removeRow(int row) { m_model.removeRow(row); }
+int TaskList::appendTasks(const QVector<ltvItemData> &records)
+{
+    const int first = count();
+    std::vector<TaskModel::Row> rows;
+    rows.reserve(records.size());
+    for (const ltvItemData &r : records)
+        rows.push_back(rowOf(r));
+    m_model.appendRows(std::move(rows));
+    return first;
+}
 
-void TaskList::clear() { m_model.removeRows(0, m_model.rowCount()); }
+void TaskList::removeRow(int row) { m_model.removeRows(row, 1); }
+
+void TaskList::removeRows(const QList<int> &rows)
+{
+    QList<int> gone = rows;
+    std::sort(gone.begin(), gone.end());
+    // The rows that go take their selection along; narrowing the selection to the rows
+    // that stay first spares it a split for every run removed.
+    if (gone.size() > 1 && m_selection.hasSelection()) {
+        QItemSelection keep;
+        int runFirst = -1, runLast = -1;
+        const auto closeRun = [&] {
+            if (runFirst >= 0)
+                keep.append(QItemSelectionRange(m_model.index(runFirst, 0), m_model.index(runLast, ColumnCount - 1)));
+        };
+        for (int row : selectedRows()) {
+            if (std::binary_search(gone.begin(), gone.end(), row))
+                continue;
+            if (runFirst >= 0 && row == runLast + 1) {
+                runLast = row;
+                continue;
+            }
+            closeRun();
+            runFirst = runLast = row;
+        }
+        closeRun();
+        m_selection.select(keep, QItemSelectionModel::ClearAndSelect);
+    }
+    // A current row that goes hands over to the nearest row before it that stays (the
+    // first row when none stays before it), as it does when rows go one run at a time.
+    const int current = m_selection.currentIndex().row();
+    const bool currentGoes = current >= 0 && std::binary_search(gone.begin(), gone.end(), current);
+    const int keptBefore =
+        current - static_cast<int>(std::lower_bound(gone.begin(), gone.end(), current) - gone.begin());
+    m_model.removeRowList(gone);
+    if (currentGoes && !m_selection.currentIndex().isValid() && count() > 0)
+        m_selection.setCurrentIndex(m_model.index(std::max(keptBefore - 1, 0), 0), QItemSelectionModel::NoUpdate);
+}
+
+void TaskList::clear() { m_model.removeAll(); }
 
 bool TaskList::isSelected(int row) const { return m_selection.isRowSelected(row, QModelIndex()); }
 
@@ -89,19 +285,24 @@ void TaskList::setSelected(int row, bool selected)
 
 QList<int> TaskList::selectedRows() const
 {
+    // A range over every column selects its rows outright; others are asked row by row.
     QList<int> rows;
-    for (int r = 0; r < m_model.rowCount(); ++r) {
-        if (isSelected(r))
-            rows.append(r);
+    for (const QItemSelectionRange &range : m_selection.selection()) {
+        if (!range.isValid() || range.parent().isValid())
+            continue;
+        const bool whole = range.left() == 0 && range.right() == ColumnCount - 1;
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            if (whole || isSelected(r))
+                rows.append(r);
+        }
     }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
 int TaskList::firstSelectedRow() const
 {
-    for (int r = 0; r < m_model.rowCount(); ++r) {
-        if (isSelected(r))
-            return r;
-    }
-    return -1;
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
 }

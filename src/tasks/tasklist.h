@@ -1,23 +1,64 @@
 #pragma once
-// The task list's store: one model row per task, a caption and ten sub-items, all text.
-// The window's list view shows this model; the batch run and the command line use it
+// The task list's store: one row per task, a caption and ten sub-items, all text. The
+// window's list view shows it through model(); the batch run and the command line use it
 // without any widget.
 #include "tasks/taskrecord.h"
 
+#include <QAbstractTableModel>
 #include <QItemSelectionModel>
 #include <QObject>
-#include <QStandardItemModel>
+#include <QVector>
+#include <array>
+#include <memory>
+#include <vector>
+
+// The rows as an item model: column 0 is the caption, columns 1..10 the sub-items; only
+// the display text is kept. Each row is one small block of texts, so that a list of
+// many thousands of tasks stays light, and rows are inserted and removed in runs with one
+// notification each.
+class TaskModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int ColumnCount = 11;
+    using Row = std::array<QString, ColumnCount>;
+
+    explicit TaskModel(QObject *parent = nullptr);
+    ~TaskModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+
+    const QString &text(int row, int column) const;
+    void setText(int row, int column, const QString &text);
+    // Sets the columns first..last of a row, reporting one change for them.
+    void setTexts(int row, int first, int last, const QString *texts);
+    void appendRows(std::vector<Row> rows);
+    // Removes the given rows (any order; repeats and rows outside ignored): each
+    // contiguous run with one notification, the last run first, or, when there are more
+    // runs than MaxRunNotifications, all of them with one change of layout.
+    static constexpr size_t MaxRunNotifications = 16;
+    void removeRowList(QList<int> rows);
+    void removeAll();
+
+private:
+    std::vector<std::unique_ptr<Row>> m_rows;
+};
 
 class TaskList : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int ColumnCount = 11;  // caption + sub-items 0..9
+    static constexpr int ColumnCount = TaskModel::ColumnCount;  // caption + sub-items 0..9
     static constexpr int VisibleColumns = 4;
 
     explicit TaskList(QObject *parent = nullptr);
 
-    QStandardItemModel *model() { return &m_model; }
+    QAbstractItemModel *model() { return &m_model; }
     QItemSelectionModel *selection() { return &m_selection; }
 
     int count() const { return m_model.rowCount(); }
@@ -30,7 +71,14 @@ public:
 
     // Appends a row with the caption and ten empty sub-items; returns its index.
     int appendRow(const QString &caption);
+    // Appends a row for each record, in order, with one notification for all of them.
+    // Returns the index of the first new row.
+    int appendTasks(const QVector<ltvItemData> &records);
     void removeRow(int row);
+    // Removes the given rows (any order); the rows left keep their order, and so does
+    // the selection of those rows. Few contiguous runs go with one notification each,
+    // many with one change of layout (see TaskModel::removeRowList).
+    void removeRows(const QList<int> &rows);
     void clear();
 
     bool isSelected(int row) const;
@@ -39,6 +87,6 @@ public:
     int firstSelectedRow() const;     // -1 when none
 
 private:
-    QStandardItemModel m_model;
+    TaskModel m_model;
     QItemSelectionModel m_selection;
 };

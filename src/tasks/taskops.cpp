@@ -113,14 +113,9 @@ int TaskAdder::addDropped(const QStringList &paths)
 
 int RemoveSelectedTasks(TaskList &list)
 {
-    int removed = 0;
-    for (int row = list.count() - 1; row >= 0; --row) {
-        if (list.isSelected(row)) {
-            list.removeRow(row);
-            ++removed;
-        }
-    }
-    return removed;
+    const QList<int> rows = list.selectedRows();
+    list.removeRows(rows);
+    return rows.size();
 }
 
 void SwapTaskRows(TaskList &list, int a, int b)

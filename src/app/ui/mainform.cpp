@@ -7,6 +7,7 @@
 #include "shell/startup.h"
 #include "shell/ui/folderpicker.h"
 #include "tasks/taskrecord.h"
+#include "tasks/ui/repaintbatcher.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,6 +53,15 @@ static void alignBefore(QLabel *caption, QWidget *control)
 {
     const int w = caption->sizeHint().width();
     caption->setGeometry(control->x() - w - 3, caption->y(), w, caption->sizeHint().height());
+}
+
+// The header's sections in one colour, through its palette.
+static void SetHeaderColour(QHeaderView *header, const QColor &colour)
+{
+    QPalette p = header->palette();
+    p.setColor(QPalette::Button, colour);
+    p.setColor(QPalette::Window, colour);
+    header->setPalette(p);
 }
 
 TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *parent)
@@ -145,6 +155,7 @@ void TMainForm::buildMainArea()
     panLeft->setFixedWidth(10);
     listRow->addWidget(panLeft);
     ltvTask = new QTreeView(panMain);
+    new TRepaintBatcher(ltvTask, Tasks.model());  // before the view hears of the model
     ltvTask->setModel(Tasks.model());
     ltvTask->setSelectionModel(Tasks.selection());
     ltvTask->setRootIsDecorated(false);
@@ -376,7 +387,9 @@ void TMainForm::FormCreate()
     edtOutputdir->setText(AppDir);
     EncoderPath = AppDir + QStringLiteral("wmaspi.dll");
     // 4: header colour of the task list.
-    ltvTask->header()->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(243, 243, 243); }"));
+    // A palette rather than a style sheet: a style-sheeted header is drawn through the
+    // style sheet machinery on every repaint, which made each added row costly.
+    SetHeaderColour(ltvTask->header(), QColor(243, 243, 243));
     // 5: the version, through the store (which rewrites the file).
     QString versionError;
     VersionText = ReadVersionText(AppDir, &versionError);

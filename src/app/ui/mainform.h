@@ -57,8 +57,6 @@ protected:
 // The preview pane's player and its parts.
 class TPreviewPlayer;
 class TPreviewTrackBar;
-class QMediaPlayer;
-class QVideoWidget;
 
 class TMainForm : public QMainWindow
 {
@@ -233,9 +231,9 @@ public:
     QList<QPointer<QWidget>> DisabledForDialog;  // what SetMainInputEnabled(false) disabled
 
     // ---- preview (mainform_preview.cpp)
-    TPreviewPlayer *Preview = nullptr;  // fills panPreview; the members below are its parts
-    QMediaPlayer *FilterGraph = nullptr;
-    QVideoWidget *VideoWindow1 = nullptr;
+    // Fills panPreview; the members below are its parts. Its media player and video widget
+    // are made when a file is first previewed (Preview->FilterGraph, Preview->VideoWindow1).
+    TPreviewPlayer *Preview = nullptr;
     QWidget *panPreviewButton = nullptr;
     TPreviewTrackBar *TrackBar = nullptr;
     QToolButton *sbtnPlay = nullptr, *sbtnPause = nullptr, *sbtnStop = nullptr;

@@ -12,8 +12,6 @@ void TMainForm::CreatePreviewPane()
     fill->setContentsMargins(0, 0, 0, 0);
     Preview = new TPreviewPlayer(panPreview);
     fill->addWidget(Preview);
-    FilterGraph = Preview->FilterGraph;
-    VideoWindow1 = Preview->VideoWindow1;
     panPreviewButton = Preview->panPreviewButton;
     TrackBar = Preview->TrackBar;
     sbtnPlay = Preview->sbtnPlay;

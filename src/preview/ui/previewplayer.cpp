@@ -65,13 +65,15 @@ TPreviewPlayer::TPreviewPlayer(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    VideoWindow1 = new QVideoWidget(this);
-    VideoWindow1->setAutoFillBackground(true);
-    QPalette black = VideoWindow1->palette();
+    VideoArea = new QWidget(this);
+    VideoArea->setAutoFillBackground(true);
+    QPalette black = VideoArea->palette();
     black.setColor(QPalette::Window, Qt::black);
-    VideoWindow1->setPalette(black);
-    VideoWindow1->setMinimumHeight(1);
-    column->addWidget(VideoWindow1, 1);
+    VideoArea->setPalette(black);
+    VideoArea->setMinimumHeight(1);
+    auto *fill = new QVBoxLayout(VideoArea);
+    fill->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(VideoArea, 1);
 
     panPreviewButton = new QWidget(this);
     auto *strip = new QVBoxLayout(panPreviewButton);
@@ -101,56 +103,79 @@ TPreviewPlayer::TPreviewPlayer(QWidget *parent) : QWidget(parent)
     strip->addLayout(buttons);
     column->addWidget(panPreviewButton);
 
+    m_timer = new QTimer(this);
+    m_timer->setInterval(TimerInterval);
+    connect(m_timer, &QTimer::timeout, this, &TPreviewPlayer::updateTrackBar);
+    connect(TrackBar, &TPreviewTrackBar::released, this, &TPreviewPlayer::seekToTrackBar);
+}
+
+void TPreviewPlayer::createPlayer()
+{
+    if (FilterGraph)
+        return;
+    VideoWindow1 = new QVideoWidget(VideoArea);
+    VideoWindow1->setAutoFillBackground(true);
+    VideoWindow1->setPalette(VideoArea->palette());
+    VideoArea->layout()->addWidget(VideoWindow1);
     FilterGraph = new QMediaPlayer(this);
     AudioOutput = new QAudioOutput(this);
     FilterGraph->setAudioOutput(AudioOutput);
     FilterGraph->setVideoOutput(VideoWindow1);
-
-    m_timer = new QTimer(this);
-    m_timer->setInterval(TimerInterval);
-    connect(m_timer, &QTimer::timeout, this, &TPreviewPlayer::updateTrackBar);
     connect(FilterGraph, &QMediaPlayer::playbackStateChanged, this, &TPreviewPlayer::followPlayback);
     // At the end of the file the bar shows the end once more before it rests.
     connect(FilterGraph, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::EndOfMedia)
             updateTrackBar();
     });
-    connect(TrackBar, &TPreviewTrackBar::released, this, &TPreviewPlayer::seekToTrackBar);
 }
 
 TPreviewPlayer::~TPreviewPlayer()
 {
     // The player goes first, while its outputs still exist.
     m_timer->stop();
-    FilterGraph->stop();
+    if (FilterGraph)
+        FilterGraph->stop();
     delete FilterGraph;
     FilterGraph = nullptr;
 }
 
 void TPreviewPlayer::clear()
 {
+    if (!FilterGraph)
+        return;
     FilterGraph->stop();
     FilterGraph->setSource(QUrl());
 }
 
 void TPreviewPlayer::renderFile(const QString &path)
 {
+    if (path.isEmpty() && !FilterGraph)
+        return;
+    createPlayer();
     FilterGraph->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
 }
 
 void TPreviewPlayer::play()
 {
-    if (!FilterGraph->source().isEmpty())
+    if (FilterGraph && !FilterGraph->source().isEmpty())
         FilterGraph->play();
 }
 
-void TPreviewPlayer::pause() { FilterGraph->pause(); }
+void TPreviewPlayer::pause()
+{
+    if (FilterGraph)
+        FilterGraph->pause();
+}
 
-void TPreviewPlayer::stop() { FilterGraph->stop(); }
+void TPreviewPlayer::stop()
+{
+    if (FilterGraph)
+        FilterGraph->stop();
+}
 
 TPreviewPlayer::State TPreviewPlayer::state() const
 {
-    if (FilterGraph->source().isEmpty())
+    if (!FilterGraph || FilterGraph->source().isEmpty())
         return NotAvailable;
     switch (FilterGraph->playbackState()) {
     case QMediaPlayer::PlayingState:
@@ -163,9 +188,9 @@ TPreviewPlayer::State TPreviewPlayer::state() const
     return Stopped;
 }
 
-qint64 TPreviewPlayer::currentPosition() const { return FilterGraph->position(); }
+qint64 TPreviewPlayer::currentPosition() const { return FilterGraph ? FilterGraph->position() : 0; }
 
-qint64 TPreviewPlayer::stopPosition() const { return FilterGraph->duration(); }
+qint64 TPreviewPlayer::stopPosition() const { return FilterGraph ? FilterGraph->duration() : 0; }
 
 bool TPreviewPlayer::isTimerRunning() const { return m_timer->isActive(); }
 
@@ -180,6 +205,8 @@ void TPreviewPlayer::followPlayback()
 // A file that could not be opened reports no position worth showing.
 bool TPreviewPlayer::hasPlayableMedia() const
 {
+    if (!FilterGraph)
+        return false;
     switch (FilterGraph->mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:

@@ -2,6 +2,9 @@
 // The preview player: a media player shown in a black video area, with a seek bar, the
 // Play, Pause / Resume and Stop buttons and the time played. The window that holds it
 // decides what the buttons do; the player offers the operations they need.
+// The media player, its video widget and its audio output are made when a file is first
+// loaded: they bring in the multimedia back end and its plugins, which a window that
+// never previews does not need. Until then the area is black and the controls rest.
 #include <QSlider>
 #include <QWidget>
 
@@ -45,9 +48,12 @@ public:
     explicit TPreviewPlayer(QWidget *parent = nullptr);
     ~TPreviewPlayer() override;
 
+    // Made on first use (see above); null until then.
     QMediaPlayer *FilterGraph = nullptr;
     QAudioOutput *AudioOutput = nullptr;
     QVideoWidget *VideoWindow1 = nullptr;
+    // The black area the video shows in; the video widget fills it once made.
+    QWidget *VideoArea = nullptr;
     QWidget *panPreviewButton = nullptr;
     TPreviewTrackBar *TrackBar = nullptr;
     QToolButton *sbtnPlay = nullptr, *sbtnPause = nullptr, *sbtnStop = nullptr;
@@ -77,5 +83,6 @@ private:
     void updateTrackBar();
     void seekToTrackBar();
     bool hasPlayableMedia() const;
+    void createPlayer();
     QTimer *m_timer = nullptr;
 };
