@@ -8,6 +8,7 @@
 #include "conversion/encoderchannel.h"
 #include "conversion/probe.h"
 #include "profiles/profiles.h"
+#include "shell/applayout.h"
 #include "tasks/tasklist.h"
 
 #include <QLabel>
@@ -74,6 +75,9 @@ public:
 
     // ---- program-wide values
     QString AppDir;
+    // Where preferences, profiles, the encoder and the first output folder are found
+    // (the program folder itself when portable).
+    AppLayout Layout;
     QString VersionText;
     QString EncoderPath;
     QString OutputExt;

@@ -16,7 +16,7 @@ void TMainForm::connectProfileHandlers()
 
 void TMainForm::cmbProfileChange()
 {
-    const QString path = ProfilePath(AppDir, cmbProfile->currentText());
+    const QString path = ProfilePathIn(Layout.profileDirs(), cmbProfile->currentText());
     if (QFileInfo(path).isFile())
         LoadProfileIntoEditors(path);
 }

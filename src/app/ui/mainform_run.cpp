@@ -50,7 +50,7 @@ void TMainForm::tbtnStartClick()
     QString RunOptions;
     QString failure;
     try {
-        BuildEncoderOptions(ProfilePath(AppDir, cmbProfile->currentText()), editors(), RunOptions);
+        BuildEncoderOptions(ProfilePathIn(Layout.profileDirs(), cmbProfile->currentText()), editors(), RunOptions);
     } catch (const AppError &e) {
         failure = e.text();
     } catch (const std::exception &e) {
