@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <memory>
+#include <sys/stat.h>
 
 using TestUtil::readFile;
 using TestUtil::writeFile;
@@ -36,14 +37,17 @@ QByteArray profile(const QByteArray &type, int index = 0)
            + QByteArray::number(index) + "\r\n";
 }
 
-// Every file under folder with its bytes, by path relative to folder.
+// Every file under folder with its inode and bytes, by path relative to folder: a file
+// rewritten with the same bytes (a new file renamed over it) shows too.
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(path.mid(folder.size()), readFile(path));
+        struct stat st = {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        files.insert(path.mid(folder.size()), QByteArray::number(qulonglong(st.st_ino)) + ':' + readFile(path));
     }
     return files;
 }

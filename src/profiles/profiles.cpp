@@ -284,6 +284,8 @@ QString SaveEditorsToUserProfile(const AppLayout &layout, const QString &path, c
     return copy;
 }
 
+bool RewritesOnLoad(const AppLayout &layout, const QString &path) { return !InShippedFolder(layout, path); }
+
 QString UserProfileTarget(const AppLayout &layout, const QString &target)
 {
     if (!InShippedFolder(layout, target))

@@ -78,6 +78,10 @@ void SaveProfileAs(const QString &source, const QString &target, const ProfileEd
 // goes on serving. Returns the file that holds the choices.
 QString SaveEditorsToUserProfile(const AppLayout &layout, const QString &path, const ProfileEditors &editors);
 
+// False for a shipped profile of an installed program: loading it or building options
+// from it only reads the file (the rewrite every load does elsewhere would fail there).
+bool RewritesOnLoad(const AppLayout &layout, const QString &path);
+
 // Where "Save as" writes the file the user chose as target: target itself, unless it
 // lies in the shipped profile folder of an installed program, whose place the user's
 // profile folder (made when missing) takes.

@@ -1,5 +1,6 @@
 #include "app/ui/closesignals.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -31,8 +32,17 @@ bool CloseSignals::closeOnSignal(QWidget *window)
         char buffer[64];
         while (::read(g_fds[0], buffer, sizeof buffer) > 0) {
         }
-        if (target)
-            target->close();
+        if (!target)
+            return;
+        // A message box or dialog waiting for an answer is closed first (as its close
+        // button would), so the window's own closing is not held up behind it.
+        for (int guard = 0; guard < 16; ++guard) {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == target)
+                break;
+            modal->close();
+        }
+        target->close();
     });
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;

@@ -21,7 +21,10 @@ void TMainForm::cmbProfileChange()
         LoadProfileIntoEditors(path);
 }
 
-void TMainForm::LoadProfileIntoEditors(const QString &path) { ::LoadProfileIntoEditors(path, editors(), &OutputExt); }
+void TMainForm::LoadProfileIntoEditors(const QString &path)
+{
+    ::LoadProfileIntoEditors(path, editors(), &OutputExt, RewritesOnLoad(Layout, path));
+}
 
 void TMainForm::vleVideoStringsChange()
 {

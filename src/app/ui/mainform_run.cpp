@@ -50,7 +50,8 @@ void TMainForm::tbtnStartClick()
     QString RunOptions;
     QString failure;
     try {
-        BuildEncoderOptions(ProfilePathIn(Layout.profileDirs(), cmbProfile->currentText()), editors(), RunOptions);
+        const QString profile = ProfilePathIn(Layout.profileDirs(), cmbProfile->currentText());
+        BuildEncoderOptions(profile, editors(), RunOptions, RewritesOnLoad(Layout, profile));
     } catch (const AppError &e) {
         failure = e.text();
     } catch (const std::exception &e) {

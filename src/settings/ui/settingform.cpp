@@ -301,7 +301,7 @@ void TSettingForm::LoadProfileIntoEditors(const QString &path)
     if (!QFileInfo(path).isFile())
         return;
     try {
-        ::LoadProfileIntoEditors(path, editors(), nullptr);
+        ::LoadProfileIntoEditors(path, editors(), nullptr, ::RewritesOnLoad(m_layout, path));
     } catch (const FileError &) {
         // Every row is loaded; only the rewrite of the file failed. The editors show
         // what they hold.
