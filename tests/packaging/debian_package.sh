@@ -19,9 +19,11 @@ work=$(mktemp -d)
 chmod 755 "$work"
 installed=0
 xvfb=""
+bus=""
 display=""
 cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  [ -n "$bus" ] && kill "$bus" 2>/dev/null || true
   if [ "$installed" = 1 ]; then
     apt-get -o DPkg::Lock::Timeout=600 remove -y orvelle >/dev/null 2>&1 || true
   fi
@@ -55,8 +57,11 @@ marker="$work/marker"
 touch "$marker"
 as_user() {
   runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/.runtime" \
-    LANG=C.UTF-8 DISPLAY="${display:+:$display}" "$@"
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$home/.runtime/bus" LANG=C.UTF-8 DISPLAY="${display:+:$display}" "$@"
 }
+# The user's session bus where a desktop session has it (else D-Bus would start one in /tmp).
+bus=$(as_user dbus-daemon --session --address="unix:path=$home/.runtime/bus" --fork --print-pid) \
+  || fail "no session bus"
 
 grep -q '^Orvelle Video Converter V3.0$' <<<"$(as_user orvelle-cli --version)" || fail "orvelle-cli --version"
 as_user orvelle-cli --profile "MP4 - H.264 Video + AAC Audio" "$home/clip.mp4" || fail "the conversion"
@@ -83,7 +88,7 @@ kill -TERM "$(cat "$home/gui.pid")" || fail "the window is not running"
 for _ in $(seq 1 50); do kill -0 "$gui" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$gui" 2>/dev/null && fail "the window did not close on SIGTERM"
 wait "$gui" || fail "the window did not exit cleanly"
-grep -q "^Output Path=$home/Videos/\$" "$prefs" || fail "the window did not write its preferences on exit: $(cat "$prefs")"
+tr -d '\r' <"$prefs" | grep -qx "Output Path=$home/Videos/" || fail "the window did not write its preferences on exit: $(cat "$prefs")"
 
 # Nothing written outside the home folder by the user.
 stray=$(find /tmp /var/tmp /dev/shm -xdev -user nobody -newer "$marker" 2>/dev/null | grep -v "^$home" || true)
