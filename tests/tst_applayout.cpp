@@ -198,6 +198,34 @@ private Q_SLOTS:
         QCOMPARE(fallback, want.isEmpty() ? t.bin + "wmaspi.dll" : want);
     }
 
+    // No encoder anywhere: the window says so once it shows, orvelle-cli stops with 1
+    // before probing, and names what is missing.
+    void noEncoder()
+    {
+        InstalledTree t;
+        QVERIFY(QFile::remove(t.bin + "wmaspi.dll"));
+        const QString cli = t.bin + "orvelle-cli";
+        QVERIFY(QFile::copy(TestUtil::builtAppDir() + "orvelle-cli", cli));
+        QFile(cli).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QDir().mkpath(t.home + "Videos"));
+        const QString clip = writeFile(t.root.path() + "/clip.mp4", "not probed");
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", (t.root.path() + "/empty").toLocal8Bit());
+        int code = -1;
+        const QString out = TestUtil::run(cli, {clip}, &code);
+        ModalAnswerer boxes(QMessageBox::Ok);
+        {
+            std::unique_ptr<TMainForm> f(CreateWindows(t.bin, {}).MainForm);
+            QCOMPARE(f->EncoderPath, t.bin + "wmaspi.dll");
+            f->show();
+            QTRY_COMPARE(boxes.boxes().size(), 1);
+        }
+        qputenv("PATH", savedPath);
+        QCOMPARE(code, 1);
+        QVERIFY2(out.contains("no encoder found") && out.contains("ffmpeg"), qPrintable(out));
+        QVERIFY(boxes.boxes().first().text.startsWith("No encoder was found"));
+    }
+
     // The catalogue over the shipped and the user's folder: order, the user's file
     // winning, and the extension in any letter case found by the loader too.
     void catalogue_data()
