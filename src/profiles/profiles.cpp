@@ -2,6 +2,7 @@
 
 #include "profiles/newinifile.h"
 #include "shell/apperror.h"
+#include "shell/applayout.h"
 #include "tasks/taskrecord.h"
 
 #include <QDir>
@@ -31,17 +32,54 @@ QStringList ListFilesByExt(const QString &folder, const QString &ext)
     return names;
 }
 
-QStringList ProfileNames(const QString &appDir)
-{
-    QStringList names;
-    for (const QString &file : ListFilesByExt(appDir + QStringLiteral("Profiles/"), QStringLiteral(".apf")))
-        names.append(StripExtension(file));
-    return names;
-}
+QStringList ProfileNames(const QString &appDir) { return ProfileNamesIn({appDir + QStringLiteral("Profiles/")}); }
 
 QString ProfilePath(const QString &appDir, const QString &name)
 {
-    return appDir + QStringLiteral("Profiles/") + name + QStringLiteral(".apf");
+    return ProfilePathIn({appDir + QStringLiteral("Profiles/")}, name);
+}
+
+namespace {
+const QString ProfileExt = QStringLiteral(".apf");
+
+// The file of the profile name in one folder (empty when the folder has none): the
+// lower-case extension first, so a folder holding both spellings loads the same file
+// whichever way it is listed.
+QString ProfileFileIn(const QString &folder, const QString &name)
+{
+    const QString exact = folder + name + ProfileExt;
+    if (QFileInfo(exact).isFile())
+        return exact;
+    for (const QString &file : ListFilesByExt(folder, ProfileExt)) {
+        if (StripExtension(file) == name)
+            return folder + file;
+    }
+    return QString();
+}
+}  // namespace
+
+QStringList ProfileNamesIn(const QStringList &folders)
+{
+    QStringList names;
+    for (int i = 0; i < folders.size(); ++i) {
+        for (const QString &file : ListFilesByExt(folders[i], ProfileExt)) {
+            const QString name = StripExtension(file);
+            // A later folder's profile of a listed name replaces it in its place.
+            if (i == 0 || !names.contains(name))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+QString ProfilePathIn(const QStringList &folders, const QString &name)
+{
+    for (int i = folders.size() - 1; i >= 0 && !name.isEmpty(); --i) {
+        const QString file = ProfileFileIn(folders[i], name);
+        if (!file.isEmpty())
+            return file;
+    }
+    return folders.value(folders.size() - 1) + name + ProfileExt;
 }
 
 QStringList SplitCommaList(const QString &text)
@@ -202,6 +240,57 @@ void SaveProfileAs(const QString &source, const QString &target, const ProfileEd
             throw fail(out.errorString());
     }
     SaveEditorsToProfile(target, editors);
+}
+
+namespace {
+// True when file lies directly in the shipped profile folder of an installed program.
+bool InShippedFolder(const AppLayout &layout, const QString &file)
+{
+    if (layout.isPortable())
+        return false;
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString shipped = QDir::cleanPath(layout.shippedProfilesDir());
+    return folder == shipped || QFileInfo(folder).canonicalFilePath() == QFileInfo(shipped).canonicalFilePath();
+}
+
+QString UserFolderOrFail(const AppLayout &layout)
+{
+    const QString folder = layout.userProfilesDir();
+    if (!QDir().mkpath(folder))
+        throw FileError(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
+    return folder;
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+QString SaveEditorsToUserProfile(const AppLayout &layout, const QString &path, const ProfileEditors &editors)
+{
+    if (!InShippedFolder(layout, path)) {
+        SaveEditorsToProfile(path, editors);
+        return path;
+    }
+    const QString copy = UserFolderOrFail(layout) + QFileInfo(path).fileName();
+    SaveProfileAs(path, copy, editors);
+    const QByteArray shipped = FileBytes(path);
+    if (!shipped.isEmpty() && FileBytes(copy) == shipped) {
+        QFile::remove(copy);
+        return path;
+    }
+    return copy;
+}
+
+bool RewritesOnLoad(const AppLayout &layout, const QString &path) { return !InShippedFolder(layout, path); }
+
+QString UserProfileTarget(const AppLayout &layout, const QString &target)
+{
+    if (!InShippedFolder(layout, target))
+        return target;
+    return UserFolderOrFail(layout) + QFileInfo(target).fileName();
 }
 
 void BuildEncoderOptions(const QString &path, const ProfileEditors &editors, QString &options, bool rewrite)

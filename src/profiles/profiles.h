@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class AppLayout;
+
 // The three profile editors, by the profile's "Sort" codes 1, 2 and 3.
 struct ProfileEditors
 {
@@ -36,11 +38,21 @@ inline QStringList DefaultAdvancedKeys() { return {QStringLiteral("Bit Exact Alg
 QStringList ListFilesByExt(const QString &folder, const QString &ext);
 
 // The profile catalogue of a program directory (appDir ends in "/"): the ".apf" files of
-// its "Profiles/" folder in ListFilesByExt's order, named without the extension, as the
-// profile choosers show them.
+// its "Profiles/" folder (extension in any letter case) in ListFilesByExt's order, named
+// without the extension, as the profile choosers show them.
 QStringList ProfileNames(const QString &appDir);
-// The file of the profile a chooser shows as name.
+// The file of the profile a chooser shows as name, in appDir's "Profiles/" folder.
 QString ProfilePath(const QString &appDir, const QString &name);
+
+// The catalogue over several profile folders (each ending in "/"), lowest priority
+// first: the first folder's names in ListFilesByExt's order, then each later folder's
+// names not listed yet, in its order. A name listed once stands for the file of the
+// last folder that holds it (the user's profile wins over the shipped one).
+QStringList ProfileNamesIn(const QStringList &folders);
+// The file of the profile named name: in the last folder that holds it, the file
+// name + ".apf" when it exists, else the folder's file whose extension is ".apf" in
+// another letter case. A name no folder holds gives the last folder's name + ".apf".
+QString ProfilePathIn(const QStringList &folders, const QString &name);
 
 // Items of a comma-terminated list: "a,b,c," gives a, b, c; text after the last comma is dropped.
 QStringList SplitCommaList(const QString &text);
@@ -58,6 +70,22 @@ void SaveEditorsToProfile(const QString &path, const ProfileEditors &editors);
 // Copies source over target, then writes the editors into the copy. Nothing happens
 // when source does not exist.
 void SaveProfileAs(const QString &source, const QString &target, const ProfileEditors &editors);
+
+// OK of the settings dialog: writes the editors into the profile at path, an existing
+// file. A shipped profile of an installed program is never written: it is copied into
+// the user's profile folder (made when missing) and the copy is written; a copy that
+// comes out byte for byte as the shipped file is removed again, so the shipped profile
+// goes on serving. Returns the file that holds the choices.
+QString SaveEditorsToUserProfile(const AppLayout &layout, const QString &path, const ProfileEditors &editors);
+
+// False for a shipped profile of an installed program: loading it or building options
+// from it only reads the file (the rewrite every load does elsewhere would fail there).
+bool RewritesOnLoad(const AppLayout &layout, const QString &path);
+
+// Where "Save as" writes the file the user chose as target: target itself, unless it
+// lies in the shipped profile folder of an installed program, whose place the user's
+// profile folder (made when missing) takes.
+QString UserProfileTarget(const AppLayout &layout, const QString &target);
 
 // Appends the options of the profile at path and the editors' current choices to
 // options. Raises ListIndexError when a pick has no value item.

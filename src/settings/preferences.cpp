@@ -1,7 +1,14 @@
 #include "settings/preferences.h"
 
 #include "profiles/newinifile.h"
+#include "shell/apperror.h"
+#include "shell/applayout.h"
 #include "shell/product.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 const QString kOutputPath = QStringLiteral("Output Path");
@@ -61,13 +68,51 @@ void WriteSettings(TNewInifile &store, const GeneralSettings &s)
     WriteModeAndActions(store, s);
 }
 
-StoredPreferences ReadStoredPreferences(const QString &appDir)
+static StoredPreferences ReadStored(const QString &path, const QString &defaultOutputDir)
 {
     // The store is only read and then dropped: nothing is written back.
-    const TNewInifile store(PreferencesPath(appDir));
+    const TNewInifile store(path);
     StoredPreferences p;
     p.version = store.ReadString(PrefsMainSection, QStringLiteral("Version"), Product::DefaultVersion);
     p.profile = ReadProfilePosition(store);
-    p.general = ReadGeneralSettings(store, PrefsMainSection, appDir);
+    p.general = ReadGeneralSettings(store, PrefsMainSection, defaultOutputDir);
     return p;
+}
+
+StoredPreferences ReadStoredPreferences(const QString &appDir) { return ReadStored(PreferencesPath(appDir), appDir); }
+
+StoredPreferences ReadStoredPreferences(const AppLayout &layout)
+{
+    return ReadStored(layout.readablePreferencesPath(), layout.defaultOutputDir());
+}
+
+void SeedPreferences(const AppLayout &layout)
+{
+    if (layout.isPortable())
+        return;
+    const QString target = layout.preferencesPath();
+    if (QFileInfo::exists(target))
+        return;
+    if (!QDir().mkpath(layout.configDir()))
+        throw FileError(QStringLiteral("Cannot create folder \"%1\".").arg(layout.configDir()));
+    QFile in(layout.shippedPreferencesPath());
+    if (!in.exists())
+        return;
+    const auto fail = [&](const QString &reason) {
+        return FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(target, reason));
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(in.fileName(), in.errorString()));
+    const QByteArray bytes = in.readAll();
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        throw fail(out.errorString());
+    if (out.write(bytes) != bytes.size()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        throw fail(reason);
+    }
+    if (!out.commit())
+        throw fail(out.errorString());
 }

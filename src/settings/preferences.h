@@ -1,10 +1,12 @@
 #pragma once
-// The preferences file "Preferences.ini" in the program directory: its keys, their
+// The preferences file "Preferences.ini" (in the program directory, or the user's
+// configuration folder when installed, see AppLayout): its keys, their
 // defaults, and the orders in which they are read and written. The windows keep the
 // live values in their controls; these routines only move values between a store and
 // a plain struct, so that tools without windows can read the same file.
 #include <QString>
 
+class AppLayout;
 class TNewInifile;
 
 // The five general preferences and the output folder, as the settings dialog shows them.
@@ -22,8 +24,14 @@ struct GeneralSettings
 inline const QString PrefsMainSection = QStringLiteral("Main");
 inline const QString PrefsDefaultSection = QStringLiteral("Default");
 
-// appDir + "Preferences.ini" (appDir ends in "/").
+// appDir + "Preferences.ini" (appDir ends in "/"; any folder holding the file).
 QString PreferencesPath(const QString &appDir);
+
+// The first start of an installed program: makes the user's configuration folder and
+// copies the shipped "Preferences.ini" into it (whole or not at all). Nothing happens
+// when portable or when the user's file exists; a missing shipped file only makes the
+// folder. Raises FileError when the folder or the copy cannot be made.
+void SeedPreferences(const AppLayout &layout);
 
 // The built-in values of a section: "Output Path" is appDir in both; "Auto Open Dir"
 // is true in "Main" and false in "Default" (and any other section).
@@ -55,3 +63,6 @@ struct StoredPreferences
 // rewrite; a missing file stays missing). Raises FileError when the file exists but
 // cannot be read.
 StoredPreferences ReadStoredPreferences(const QString &appDir);
+// The same for a layout: its readable preferences file, and its default output folder
+// where the file stores none.
+StoredPreferences ReadStoredPreferences(const AppLayout &layout);

@@ -22,7 +22,8 @@ AppLayout AppLayout::forProgramDir(const QString &programDir)
 {
     AppLayout l;
     l.m_appDir = withSlash(QFileInfo(programDir).absoluteFilePath());
-    l.m_portable = QFileInfo(l.m_appDir + QStringLiteral("Profiles")).isDir();
+    const QString shared = withSlash(l.m_appDir + QStringLiteral("../share/orvelle"));
+    l.m_portable = QFileInfo(l.m_appDir + QStringLiteral("Profiles")).isDir() || !QFileInfo(shared).isDir();
     if (l.m_portable) {
         l.m_dataDir = l.m_appDir;
         l.m_configDir = l.m_appDir;
@@ -30,13 +31,13 @@ AppLayout AppLayout::forProgramDir(const QString &programDir)
         l.m_logDir = l.m_appDir + QStringLiteral("logs/");
         l.m_defaultOutputDir = l.m_appDir;
     } else {
-        l.m_dataDir = withSlash(l.m_appDir + QStringLiteral("../share/orvelle"));
+        l.m_dataDir = shared;
         l.m_configDir = xdgDir("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("orvelle/");
         l.m_userProfilesDir =
             xdgDir("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("orvelle/Profiles/");
         l.m_logDir = xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("orvelle/logs/");
         QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-        if (movies.isEmpty())
+        if (movies.isEmpty() || !QFileInfo(movies).isDir())
             movies = QDir::homePath();
         l.m_defaultOutputDir = withSlash(movies);
     }
@@ -56,6 +57,20 @@ QString AppLayout::encoderPath() const
     if (QFileInfo(beside).isFile())
         return beside;
     return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
+
+QString AppLayout::encoderPathOrDefault() const
+{
+    const QString found = encoderPath();
+    return found.isEmpty() ? m_appDir + QStringLiteral("wmaspi.dll") : found;
+}
+
+QString AppLayout::readablePreferencesPath() const
+{
+    const QString own = preferencesPath();
+    if (m_portable || QFileInfo::exists(own) || !QFileInfo::exists(shippedPreferencesPath()))
+        return own;
+    return shippedPreferencesPath();
 }
 
 QString AppLayout::helpFilePath() const { return m_appDir + Product::HelpFileName; }

@@ -3,9 +3,10 @@
 //  - portable: the program folder holds a "Profiles" folder (the build tree, a copied
 //    program folder). Everything lives in the program folder: profiles, preferences,
 //    logs, the help file and the encoder link "wmaspi.dll".
-//  - installed: no "Profiles" folder beside the executable. Shared data (shipped
-//    profiles, the default preferences, the manual) is in "../share/orvelle/" relative
-//    to the executable; the user's files follow the XDG base directories.
+//  - installed: no "Profiles" folder beside the executable, and "../share/orvelle/"
+//    relative to it holds the shared data (shipped profiles, the default preferences,
+//    the manual); the user's files follow the XDG base directories. A program folder
+//    with neither is portable (with no profiles), as it always was.
 // Every path the window and orvelle-cli use comes from here.
 #include <QString>
 #include <QStringList>
@@ -42,12 +43,18 @@ public:
     // The encoder: "wmaspi.dll" beside the program when it exists, otherwise "ffmpeg"
     // found on PATH; empty when there is none.
     QString encoderPath() const;
+    // The encoder the program starts: encoderPath(), or "wmaspi.dll" beside the program
+    // when there is none (starting it then fails with the run's own message).
+    QString encoderPathOrDefault() const;
+    // The preferences file to read when nothing may be written: the user's file, or the
+    // shipped defaults while the user has none (installed layout).
+    QString readablePreferencesPath() const;
     // The help file the text names, beside the program.
     QString helpFilePath() const;
     // The user manual shipped as HTML.
     QString manualPath() const { return m_dataDir + QStringLiteral("manual/index.html"); }
     // The output folder before the user has chosen one, ending in "/": the program folder
-    // when portable, the user's Videos folder (or home) when installed.
+    // when portable, the user's Videos folder when it exists (else home) when installed.
     QString defaultOutputDir() const { return m_defaultOutputDir; }
 
 private:

@@ -53,11 +53,11 @@ QStringList OpenFilterToNameFilters(const QString &filter)
     return out;
 }
 
-QString ReadVersionText(const QString &appDir, QString *error)
+QString ReadVersionText(const QString &configDir, QString *error)
 {
     QString version = Product::DefaultVersion;
     try {
-        TNewInifile *store = new TNewInifile(appDir + QStringLiteral("Preferences.ini"));
+        TNewInifile *store = new TNewInifile(configDir + QStringLiteral("Preferences.ini"));
         version = store->ReadString(QStringLiteral("Main"), QStringLiteral("Version"), Product::DefaultVersion);
         SaveAndFree(store);
     } catch (const AppError &e) {

@@ -14,10 +14,10 @@ QString BuildOpenFilter(const QStringList &exts);
 // The same filter as the name filters a Qt file dialog takes, pair by pair.
 QStringList OpenFilterToNameFilters(const QString &filter);
 
-// [Main] "Version" of AppDir + "Preferences.ini" through the store (which rewrites the
+// [Main] "Version" of configDir + "Preferences.ini" through the store (which rewrites the
 // file, creating an empty one when it is missing). Errors reading or writing the file
 // leave the default and are returned in *error.
-QString ReadVersionText(const QString &appDir, QString *error = nullptr);
+QString ReadVersionText(const QString &configDir, QString *error = nullptr);
 
 // The command line's path list: when the first argument ends in ".tmp" (any case) its
 // lines (ended by CR LF, CR or LF, not trimmed) and nothing else; otherwise the

@@ -30,23 +30,23 @@ struct IntakeInterrupted
 {
 };
 
-QString OutputFolder(const CliOptions &o, const StoredPreferences &prefs, const QString &appDir)
+QString OutputFolder(const CliOptions &o, const StoredPreferences &prefs, const AppLayout &layout)
 {
     if (o.output)
         return *o.output;
-    // The stored folder, as the window shows it; the program directory, the window's
-    // first value, when none (or an empty one) is stored.
-    return prefs.general.outputPath.isEmpty() ? appDir : prefs.general.outputPath;
+    // The stored folder, as the window shows it; the window's first value (the program
+    // directory when portable) when none (or an empty one) is stored.
+    return prefs.general.outputPath.isEmpty() ? layout.defaultOutputDir() : prefs.general.outputPath;
 }
 
-int ListProfiles(const QString &appDir, const QStringList &names)
+int ListProfiles(const QStringList &folders, const QStringList &names)
 {
     int status = CliExit::Ok;
     bool first = true;
     for (const QString &name : names) {
         CliProfile profile;
         try {
-            profile.load(appDir, name);
+            profile.load(folders, name);
         } catch (const AppError &e) {
             message(e.text());
             status = CliExit::Usage;
@@ -237,6 +237,7 @@ int Convert(TaskList &tasks, const BatchRunConfig &config)
 
 int Main(const QStringList &args, const QString &appDir)
 {
+    const AppLayout layout = AppLayout::forProgramDir(appDir);
     const CliOptions o = ParseCliOptions(args);
     if (o.help) {
         CliConsole::write(CliUsageText());
@@ -244,7 +245,7 @@ int Main(const QStringList &args, const QString &appDir)
     }
     StoredPreferences prefs;
     try {
-        prefs = ReadStoredPreferences(appDir);
+        prefs = ReadStoredPreferences(layout);
     } catch (const AppError &e) {
         message(e.text());
         return CliExit::Usage;
@@ -254,12 +255,13 @@ int Main(const QStringList &args, const QString &appDir)
         return CliExit::Ok;
     }
 
-    const QStringList names = ProfileNames(appDir);
+    const QStringList folders = layout.profileDirs();
+    const QStringList names = ProfileNamesIn(folders);
     if (o.listProfiles)
-        return ListProfiles(appDir, o.profile ? QStringList{ChooseProfileName(names, o.profile, -1)} : names);
+        return ListProfiles(folders, o.profile ? QStringList{ChooseProfileName(names, o.profile, -1)} : names);
 
     CliProfile profile;
-    profile.load(appDir, ChooseProfileName(names, o.profile, prefs.profile));
+    profile.load(folders, ChooseProfileName(names, o.profile, prefs.profile));
     for (const QString &setting : o.settings)
         profile.applySetting(setting);
     const QString options = profile.encoderOptions();
@@ -267,8 +269,13 @@ int Main(const QStringList &args, const QString &appDir)
     if (o.paths.isEmpty())
         throw CliUsageError(QStringLiteral("no PATH given."));
     BatchRunConfig config;
-    config.EncoderPath = appDir + QStringLiteral("wmaspi.dll");
-    config.OutputFolder = OutputFolder(o, prefs, appDir);
+    if (layout.encoderPath().isEmpty()) {
+        message(QStringLiteral("no encoder found: there is no wmaspi.dll beside the program and no ffmpeg on PATH "
+                               "(install ffmpeg)."));
+        return CliExit::TaskFailed;
+    }
+    config.EncoderPath = layout.encoderPath();
+    config.OutputFolder = OutputFolder(o, prefs, layout);
     config.OutputExt = profile.outputExt;
     config.RunOptions = options;
     const bool rename = o.rename.value_or(!prefs.general.overwrite);

@@ -12,6 +12,6 @@ constexpr int Interrupted = 130; // stopped by SIGINT, SIGTERM or SIGHUP
 }  // namespace CliExit
 
 // Runs the command with the arguments that follow the program name; appDir is the program
-// directory (ending in "/"), whose Profiles/ and Preferences.ini are read and never
-// written. Needs a QCoreApplication and CliSignals::install(). Returns the exit status.
+// directory (ending in "/"). The profiles and preferences of its layout (AppLayout: the
+// program directory when portable) are read and never written. Needs a QCoreApplication and CliSignals::install(). Returns the exit status.
 int CliMain(const QStringList &args, const QString &appDir);

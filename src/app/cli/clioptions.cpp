@@ -96,7 +96,10 @@ QString CliUsageText()
         "  -h, --help          shows this text\n"
         "  --version           shows the version\n"
         "\n"
-        "Profiles/ and Preferences.ini are read from the program's folder and never changed.\n"
+        "Profiles and preferences are read and never changed: Profiles/ and Preferences.ini\n"
+        "of the program's folder when it has a Profiles folder; otherwise the installed\n"
+        "profiles and ~/.local/share/orvelle/Profiles/ (the user's win), and\n"
+        "~/.config/orvelle/Preferences.ini (the installed one until the window has run).\n"
         "\n"
         "Exit status: 0 every task completed; 1 a task failed; 2 a usage error, no task,\n"
         "or an output folder that does not exist; 130 stopped by Ctrl-C (or SIGTERM).\n");

@@ -47,10 +47,10 @@ QString ChooseProfileName(const QStringList &names, const std::optional<QString>
     return storedPosition >= 0 && storedPosition < names.size() ? names[storedPosition] : names.first();
 }
 
-void CliProfile::load(const QString &appDir, const QString &profileName)
+void CliProfile::load(const QStringList &folders, const QString &profileName)
 {
     name = profileName;
-    path = ProfilePath(appDir, profileName);
+    path = ProfilePathIn(folders, profileName);
     outputExt.clear();
     try {
         ::LoadProfileIntoEditors(path, editors(), &outputExt, false);

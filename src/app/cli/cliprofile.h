@@ -18,9 +18,10 @@ public:
 
     ProfileEditors editors() { return ProfileEditors{&video, &audio, &advanced}; }
 
-    // Loads the profile file without writing to it. Raises AppError naming the profile
-    // when the loader fails.
-    void load(const QString &appDir, const QString &profileName);
+    // Loads the profile's file from the profile folders (lowest priority first, see
+    // ProfilePathIn) without writing to it. Raises AppError naming the profile when the
+    // loader fails.
+    void load(const QStringList &folders, const QString &profileName);
 
     // "PARAMETER=VALUE" as if the user had picked that caption, or typed that text, in
     // the parameter's row; "Video Size" also takes WIDTHxHEIGHT, as the custom size dialog

@@ -1,7 +1,10 @@
 #include "app/ui/application.h"
+#include "app/ui/closesignals.h"
 #include "app/ui/mainform.h"
 
 #include <QStyleFactory>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -14,6 +17,8 @@ int main(int argc, char *argv[])
     ReportErrors([&] { mainForm.reset(CreateWindows(QCoreApplication::applicationDirPath(), args).MainForm); });
     if (!mainForm)
         return 1;
+    if (!CloseSignals::closeOnSignal(mainForm.get()))
+        qWarning("orvelle: cannot watch for SIGTERM: %s", std::strerror(errno));
     mainForm->show();
     return QApplication::exec();
 }

@@ -2,6 +2,8 @@
 
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/preferences.h"
+#include "shell/apperror.h"
 #include "shell/applayout.h"
 #include "shell/product.h"
 #include "shell/startup.h"
@@ -68,6 +70,7 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     : QMainWindow(parent), CommandLine(args)
 {
     AppDir = AddTrailingBackslash(appDir);
+    Layout = AppLayout::forProgramDir(AppDir);
     resize(790, 505);
     QFont f = font();
     f.setPointSize(8);
@@ -383,16 +386,23 @@ void TMainForm::connectHandlers()
 
 void TMainForm::FormCreate()
 {
-    // 1-3: the program directory, the output folder and the encoder beside the program.
-    edtOutputdir->setText(AppDir);
-    EncoderPath = AppDir + QStringLiteral("wmaspi.dll");
+    // 1-3: the program directory, the output folder and the encoder (the program folder
+    // and the encoder beside it when portable).
+    edtOutputdir->setText(Layout.defaultOutputDir());
+    EncoderPath = Layout.encoderPathOrDefault();
+    // An installed program's first start: the user's preferences begin as the shipped ones.
+    try {
+        SeedPreferences(Layout);
+    } catch (const AppError &e) {
+        qWarning("%s", qPrintable(e.text()));
+    }
     // 4: header colour of the task list.
     // A palette rather than a style sheet: a style-sheeted header is drawn through the
     // style sheet machinery on every repaint, which made each added row costly.
     SetHeaderColour(ltvTask->header(), QColor(243, 243, 243));
     // 5: the version, through the store (which rewrites the file).
     QString versionError;
-    VersionText = ReadVersionText(AppDir, &versionError);
+    VersionText = ReadVersionText(Layout.configDir(), &versionError);
     // 6-8: product texts, help file, titles.
     HelpFile = AppDir + Product::HelpFileName;
     QApplication::setApplicationDisplayName(QString());
@@ -403,7 +413,7 @@ void TMainForm::FormCreate()
     FolderMask = BuildFolderMask(InputExts);
     OpenFilter = BuildOpenFilter(InputExts);
     // 10: the profile chooser, nothing chosen yet.
-    for (const QString &name : ProfileNames(AppDir))
+    for (const QString &name : ProfileNamesIn(Layout.profileDirs()))
         cmbProfile->addItem(name);
     cmbProfile->setCurrentIndex(-1);
     // 11: the command line.
@@ -445,7 +455,18 @@ void TMainForm::showEvent(QShowEvent *event)
     }
 }
 
-void TMainForm::FormShow() { LoadPreferences(); }
+void TMainForm::FormShow()
+{
+    LoadPreferences();
+    // Nothing converts or probes without an encoder: say so once, at the first showing.
+    if (Layout.encoderPath().isEmpty()) {
+        QMessageBox box(QMessageBox::Information, Product::Name,
+                        QStringLiteral("No encoder was found: there is no wmaspi.dll beside the program and no "
+                                       "ffmpeg on PATH. Install ffmpeg to convert videos."),
+                        QMessageBox::Ok, this);
+        box.exec();
+    }
+}
 
 void TMainForm::FormClose() { SavePreferences(); }
 
@@ -547,7 +568,7 @@ void TMainForm::tbtnHelpClick()
 {
     // The help file beside the program when there is one, otherwise the manual shipped with
     // the program. What the desktop makes of the request is not examined.
-    const QString path = QFileInfo(HelpFile).isFile() ? HelpFile : AppLayout::forProgramDir(AppDir).manualPath();
+    const QString path = QFileInfo(HelpFile).isFile() ? HelpFile : Layout.manualPath();
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

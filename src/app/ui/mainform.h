@@ -10,6 +10,7 @@
 #include "conversion/failurereason.h"
 #include "conversion/probe.h"
 #include "profiles/profiles.h"
+#include "shell/applayout.h"
 #include "tasks/tasklist.h"
 
 #include <QLabel>
@@ -75,6 +76,9 @@ public:
 
     // ---- program-wide values
     QString AppDir;
+    // Where preferences, profiles, the encoder and the first output folder are found
+    // (the program folder itself when portable).
+    AppLayout Layout;
     QString VersionText;
     QString EncoderPath;
     QString OutputExt;

@@ -15,8 +15,8 @@
 void TMainForm::LoadPreferences()
 {
     ReportErrors([this] {
-        std::unique_ptr<TNewInifile> owned(new TNewInifile(PreferencesPath(AppDir)));
-        edtOutputdir->setText(ReadGeneralSettings(*owned, PrefsMainSection, AppDir).outputPath);
+        std::unique_ptr<TNewInifile> owned(new TNewInifile(Layout.preferencesPath()));
+        edtOutputdir->setText(ReadGeneralSettings(*owned, PrefsMainSection, Layout.defaultOutputDir()).outputPath);
         if (cmbProfile->count() > 0) {
             // A position outside the list selects nothing; the handler runs all the same.
             cmbProfile->setCurrentIndex(ReadProfilePosition(*owned));
@@ -31,9 +31,9 @@ void TMainForm::SavePreferences()
 {
     // A failure is shown and the window closes all the same.
     ReportErrors([this] {
-        TNewInifile *store = new TNewInifile(PreferencesPath(AppDir));
+        TNewInifile *store = new TNewInifile(Layout.preferencesPath());
         GeneralSettings s = SettingForm ? SettingForm->generalSettings()
-                                        : ReadGeneralSettings(*store, PrefsMainSection, AppDir);
+                                        : ReadGeneralSettings(*store, PrefsMainSection, Layout.defaultOutputDir());
         s.outputPath = edtOutputdir->text();
         WritePreferences(*store, cmbProfile->currentIndex(), s);
         SaveAndFree(store);

@@ -16,12 +16,15 @@ void TMainForm::connectProfileHandlers()
 
 void TMainForm::cmbProfileChange()
 {
-    const QString path = ProfilePath(AppDir, cmbProfile->currentText());
+    const QString path = ProfilePathIn(Layout.profileDirs(), cmbProfile->currentText());
     if (QFileInfo(path).isFile())
         LoadProfileIntoEditors(path);
 }
 
-void TMainForm::LoadProfileIntoEditors(const QString &path) { ::LoadProfileIntoEditors(path, editors(), &OutputExt); }
+void TMainForm::LoadProfileIntoEditors(const QString &path)
+{
+    ::LoadProfileIntoEditors(path, editors(), &OutputExt, RewritesOnLoad(Layout, path));
+}
 
 void TMainForm::vleVideoStringsChange()
 {

@@ -65,7 +65,8 @@ void TMainForm::StartRun(const QList<int> &rows)
     QString RunOptions;
     QString failure;
     try {
-        BuildEncoderOptions(ProfilePath(AppDir, cmbProfile->currentText()), editors(), RunOptions);
+        const QString profile = ProfilePathIn(Layout.profileDirs(), cmbProfile->currentText());
+        BuildEncoderOptions(profile, editors(), RunOptions, RewritesOnLoad(Layout, profile));
     } catch (const AppError &e) {
         failure = e.text();
     } catch (const std::exception &e) {

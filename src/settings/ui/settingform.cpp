@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -37,7 +38,7 @@ void fitHeight(TValueListEditor *editor)
 }
 }  // namespace
 
-TSettingForm::TSettingForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm), m_appDir(mainForm->AppDir)
+TSettingForm::TSettingForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm), m_layout(mainForm->Layout)
 {
     setWindowTitle(QStringLiteral("Settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -167,7 +168,7 @@ ProfileEditors TSettingForm::editors() const
 
 QString TSettingForm::ProfilePath() const
 {
-    return ::ProfilePath(m_appDir, cmbProfile->currentText());
+    return ProfilePathIn(m_layout.profileDirs(), cmbProfile->currentText());
 }
 
 GeneralSettings TSettingForm::generalSettings() const
@@ -231,8 +232,8 @@ void TSettingForm::FormClose()
 
 void TSettingForm::LoadSettings()
 {
-    TNewInifile *store = new TNewInifile(PreferencesPath(m_appDir));
-    GeneralSettings s = ReadGeneralSettings(*store, PrefsMainSection, m_appDir);
+    TNewInifile *store = new TNewInifile(m_layout.preferencesPath());
+    GeneralSettings s = ReadGeneralSettings(*store, PrefsMainSection, m_layout.defaultOutputDir());
     // The output folder is not loaded here: showing the dialog copies the main window's.
     s.outputPath = edtOutputDir->text();
     setGeneralSettings(s);
@@ -241,7 +242,7 @@ void TSettingForm::LoadSettings()
 
 void TSettingForm::SaveSettings()
 {
-    TNewInifile *store = new TNewInifile(PreferencesPath(m_appDir));
+    TNewInifile *store = new TNewInifile(m_layout.preferencesPath());
     WriteSettings(*store, generalSettings());
     SaveAndFree(store);
 }
@@ -254,8 +255,8 @@ void TSettingForm::btnDefaultClick()
     if (answer != QMessageBox::Yes)
         return;
     ReportErrors([this] {
-        TNewInifile *store = new TNewInifile(PreferencesPath(m_appDir));
-        setGeneralSettings(ReadGeneralSettings(*store, PrefsDefaultSection, m_appDir));
+        TNewInifile *store = new TNewInifile(m_layout.preferencesPath());
+        setGeneralSettings(ReadGeneralSettings(*store, PrefsDefaultSection, m_layout.defaultOutputDir()));
         SaveAndFree(store);
     });
 }
@@ -266,9 +267,10 @@ void TSettingForm::btnOKClick()
         if (m_main)
             m_main->edtOutputdir->setText(edtOutputDir->text());
         SaveSettings();
+        // A shipped profile of an installed program is written as the user's copy.
         const QString path = ProfilePath();
         if (QFileInfo(path).isFile())
-            SaveEditorsToProfile(path);
+            ::SaveEditorsToUserProfile(m_layout, path, editors());
         // The main window shows the profile just written: it reloads it.
         if (m_main && m_main->cmbProfile->currentText() == cmbProfile->currentText())
             m_main->cmbProfileChange();
@@ -299,7 +301,7 @@ void TSettingForm::LoadProfileIntoEditors(const QString &path)
     if (!QFileInfo(path).isFile())
         return;
     try {
-        ::LoadProfileIntoEditors(path, editors(), nullptr);
+        ::LoadProfileIntoEditors(path, editors(), nullptr, ::RewritesOnLoad(m_layout, path));
     } catch (const FileError &) {
         // Every row is loaded; only the rewrite of the file failed. The editors show
         // what they hold.
@@ -334,10 +336,13 @@ void TSettingForm::btnSaveAsClick()
     dialog.setNameFilter(QStringLiteral("Profiles (*.apf)"));
     dialog.setDefaultSuffix(QStringLiteral("apf"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // The dialog opens in the folder the program reads the user's profiles from.
+    QDir().mkpath(m_layout.userProfilesDir());
+    dialog.setDirectory(m_layout.userProfilesDir());
     const QString target = RunSaveDialog(dialog);
     if (target.isEmpty())
         return;
-    ReportErrors([&] { SaveProfileAs(ProfilePath(), target); });
+    ReportErrors([&] { SaveProfileAs(ProfilePath(), ::UserProfileTarget(m_layout, target)); });
 }
 
 void TSettingForm::btnVideoClick() { FoldEditor(btnVideo, vleVideo); }

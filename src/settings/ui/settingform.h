@@ -4,6 +4,7 @@
 // Its Profiles page edits a profile's choices in three editors of its own.
 #include "profiles/profiles.h"
 #include "settings/preferences.h"
+#include "shell/applayout.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -61,7 +62,8 @@ public:
     std::function<bool(QWidget *owner, const QString &title, QString &folder)> BrowseFolder;
 
     ProfileEditors editors() const;
-    // AppDir + "Profiles/" + the chooser's text + ".apf".
+    // The file of the chooser's profile among the program's profile folders (the user's
+    // folder + the chooser's text + ".apf" when none holds it).
     QString ProfilePath() const;
 
     // The General controls as settings (Output Path from edtOutputDir), and back.
@@ -106,5 +108,5 @@ private:
     void buildGeneralPage();
     void buildProfilesPage();
     QPointer<TMainForm> m_main;
-    QString m_appDir;
+    AppLayout m_layout;
 };
