@@ -10,9 +10,20 @@
 namespace {
 volatile sig_atomic_t g_signal = 0;
 int g_fds[2] = {-1, -1};  // [0] read by the event loop, [1] written by the handler
+volatile sig_atomic_t g_exitAtOnce = 0;
+
+const char InterruptedText[] = "orvelle-cli: interrupted.\n";
+
+[[noreturn]] void ExitInterrupted()
+{
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, InterruptedText, sizeof InterruptedText - 1);
+    ::_exit(130);
+}
 
 void OnSignal(int sig)
 {
+    if (g_exitAtOnce)
+        ExitInterrupted();
     const int saved = errno;
     g_signal = sig;
     const char byte = 1;
@@ -50,3 +61,12 @@ QSocketNotifier *CliSignals::watch(QObject *parent, std::function<void()> onSign
     });
     return notifier;
 }
+
+CliSignals::ExitAtOnce::ExitAtOnce()
+{
+    g_exitAtOnce = 1;
+    if (g_signal != 0)
+        ExitInterrupted();
+}
+
+CliSignals::ExitAtOnce::~ExitAtOnce() { g_exitAtOnce = 0; }

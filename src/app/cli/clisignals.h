@@ -17,4 +17,16 @@ public:
     // Calls onSignal from the event loop each time signals have come. The returned
     // notifier belongs to parent.
     static QSocketNotifier *watch(QObject *parent, std::function<void()> onSignal);
+
+    // While one lives, a signal ends the program at once with "interrupted." and exit
+    // code 130: for steps that run without the event loop and start no process. A signal
+    // that came before it is made ends the program the same way.
+    class ExitAtOnce
+    {
+    public:
+        ExitAtOnce();
+        ~ExitAtOnce();
+        ExitAtOnce(const ExitAtOnce &) = delete;
+        ExitAtOnce &operator=(const ExitAtOnce &) = delete;
+    };
 };
