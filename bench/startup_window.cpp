@@ -7,7 +7,10 @@
 // the start of main(); A is the making of the application object and its style, W the
 // creation of the windows (the rest of M is showing and painting).
 //
-//   bench_startup_orvelle APPDIR      bench_startup_bare
+// Given files after APPDIR, the program's window takes them as its command line; once the
+// list holds them all it also prints "filled_ms F rows R" (from the process's start).
+//
+//   bench_startup_orvelle APPDIR [FILE...]      bench_startup_bare
 #include "benchutil.h"
 
 #include <QApplication>
@@ -18,11 +21,13 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #ifndef BARE_WINDOW
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
+#include "tasks/taskintake.h"
 #endif
 
 namespace {
@@ -36,6 +41,9 @@ public:
     {
         window->installEventFilter(this);
     }
+
+    // When set, runs after the first line instead of quitting.
+    std::function<void(qint64 spawnNs)> afterShown;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -51,7 +59,10 @@ protected:
                 std::printf("spawn_ms %.2f main_ms %.2f app_ms %.2f windows_ms %.2f\n", (now - spawn) / 1e6,
                             (now - m_mainNs) / 1e6, (m_appNs - m_mainNs) / 1e6, (m_windowsNs - m_appNs) / 1e6);
                 std::fflush(stdout);
-                QCoreApplication::exit(0);
+                if (!afterShown)
+                    QCoreApplication::exit(0);
+                else
+                    afterShown(spawn);
             });
         }
         return false;
@@ -78,14 +89,32 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const qint64 appNs = Bench::monotonicNs();
     const QString appDir = QCoreApplication::arguments().value(1);
+    const QStringList files = QCoreApplication::arguments().mid(2);
     std::unique_ptr<TMainForm> window;
-    ReportErrors([&] { window.reset(CreateWindows(appDir, {}).MainForm); });
+    ReportErrors([&] { window.reset(CreateWindows(appDir, files).MainForm); });
     if (!window)
         return 1;
 #endif
     const qint64 windowsNs = Bench::monotonicNs();
     window->winId();  // the platform window exists before it is shown, so its first expose is seen
-    new FirstShow(window->windowHandle(), mainNs, appNs, windowsNs);
+    auto *first = new FirstShow(window->windowHandle(), mainNs, appNs, windowsNs);
+#ifndef BARE_WINDOW
+    if (!files.isEmpty()) {
+        TMainForm *form = window.get();
+        first->afterShown = [form](qint64 spawnNs) {
+            auto *poll = new QTimer(form);
+            QObject::connect(poll, &QTimer::timeout, form, [form, poll, spawnNs] {
+                if (form->Intake->isBusy() || form->Tasks.count() == 0)
+                    return;
+                poll->stop();
+                std::printf("filled_ms %.2f rows %d\n", (Bench::monotonicNs() - spawnNs) / 1e6, form->Tasks.count());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+            poll->start(5);
+        };
+    }
+#endif
     window->show();
     return QApplication::exec();
 }
