@@ -142,6 +142,8 @@ public:
     // ---- task list and output options (mainform_tasks.cpp)
     // Takes the command line's paths into the list; runs once the window shows.
     void CommandLineIntake();
+    // Gives the intake the encoder, the supported extensions and the probe time-out.
+    void PrepareIntake();
     // Ends an add in progress (a run starts, the window closes).
     void EndIntake();
     // One message for the files the last add skipped for a reason the user should know.

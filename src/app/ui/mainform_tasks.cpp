@@ -159,26 +159,30 @@ void TMainForm::CommandLineIntake()
 {
     if (!CommandLineError.isEmpty())
         qWarning("%s", qPrintable(CommandLineError));
-    Intake->encoderPath = EncoderPath;
-    Intake->inputExts = InputExts;
-    Intake->folderMask = FolderMask;
+    PrepareIntake();
     Intake->addCommandLine(CommandLine);
     ReportSkippedPaths();
 }
 
 void TMainForm::AddTaskFile(const QString &path)
 {
-    Intake->encoderPath = EncoderPath;
+    PrepareIntake();
     Intake->addFiles({path});
 }
 
 void TMainForm::AddTaskFolder(const QString &folder)
 {
+    PrepareIntake();
+    Intake->addFolder(folder);
+    ReportSkippedPaths();
+}
+
+void TMainForm::PrepareIntake()
+{
     Intake->encoderPath = EncoderPath;
     Intake->inputExts = InputExts;
     Intake->folderMask = FolderMask;
-    Intake->addFolder(folder);
-    ReportSkippedPaths();
+    Intake->probeTimeoutMs = ProbeTimeoutMs;
 }
 
 void TMainForm::EndIntake() { Intake->cancel(); }
@@ -221,7 +225,7 @@ void TMainForm::tbtnAddFileClick()
         const QStringList chosen = dialog.selectedFiles();
         if (!chosen.isEmpty())
             LastAddFolder = QFileInfo(chosen.first()).absolutePath();
-        Intake->encoderPath = EncoderPath;
+        PrepareIntake();
         Intake->addFiles(DialogAddOrder(chosen));
     }
     // The rows come as their probes end: the one-row rule waits for the last of them.
@@ -314,9 +318,7 @@ void TMainForm::DropPaths(const QStringList &paths)
 {
     if (!ltvTask->isEnabled())
         return;
-    Intake->encoderPath = EncoderPath;
-    Intake->inputExts = InputExts;
-    Intake->folderMask = FolderMask;
+    PrepareIntake();
     Intake->addDropped(paths);
     ReportSkippedPaths();
     EnableListCommandsIfAny();
