@@ -8,11 +8,13 @@
 //   build/bench/bench_memory [tasks=1000] [rounds=3]
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
+#include "tasks/taskintake.h"
 #include "benchutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStyleFactory>
@@ -58,8 +60,14 @@ int child(int argc, char *argv[])
     QTimer::singleShot(200, form.get(), [&] {
         QElapsedTimer clock;
         clock.start();
-        if (tasks > 0)
+        if (tasks > 0) {
+            // The add runs beside the window; the time is until the last row is in.
+            QEventLoop added;
+            QObject::connect(form->Intake, &TaskIntake::finished, &added, &QEventLoop::quit);
             form->AddTaskFolder(folder);
+            if (form->Intake->isBusy())
+                added.exec();
+        }
         form->EnableListCommandsIfAny();
         addMs = clock.elapsed();
         QTimer::singleShot(200, form.get(), [&] {

@@ -6,8 +6,9 @@
 //
 // The command-line tool runs from a throw-away program directory: a copy of the tool,
 // wmaspi.dll linked to the encoder, and one profile ("Bench") whose options are exactly
-// the ones the other sides use. It probes every file before converting, as it must
-// (the run's side is given the tasks' lengths).
+// the ones the other sides use. It converts without probing the files first (the run
+// takes each length from the encoder's own "Duration:"); the "probes" side, encoder -i on
+// every file, shows what a probe per file would add.
 //
 //   build/bench/bench_run [clips=8] [seconds=2] [rounds=3]
 #include "benchutil.h"
@@ -237,13 +238,13 @@ int main(int argc, char *argv[])
     if (cli.isEmpty())
         std::printf("orvelle-cli:     skipped (%sorvelle-cli has not been built)\n", qPrintable(Bench::builtAppDir()));
     else
-        std::printf("orvelle-cli:     %lld ms (its probes included)\n"
+        std::printf("orvelle-cli:     %lld ms\n"
                     "probes direct:   %lld ms (encoder -i on every file)\n",
                     static_cast<long long>(total[Cli]), static_cast<long long>(total[Probes]));
     std::printf("ratio run/direct: %.3f (median of the rounds %.3f)\n",
                 static_cast<double>(total[Run]) / static_cast<double>(total[Direct]), Bench::median(runRatios));
     if (!cli.isEmpty()) {
-        std::printf("ratio orvelle-cli/direct: %.3f (median of the rounds %.3f)\n",
+        std::printf("ratio orvelle-cli/direct: %.3f (median of the rounds %.3f; goal <= 1.05)\n",
                     static_cast<double>(total[Cli]) / static_cast<double>(total[Direct]), Bench::median(cliRatios));
         std::printf("ratio orvelle-cli/(direct + probes): %.3f (median of the rounds %.3f)\n",
                     static_cast<double>(total[Cli]) / static_cast<double>(total[Direct] + total[Probes]),

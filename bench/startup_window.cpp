@@ -9,7 +9,10 @@
 // for BENCH_IDLE_MS milliseconds (default 0) and the program prints "peak_kb P" (VmHWM,
 // the process's peak resident memory) before it ends.
 //
-//   bench_startup_orvelle APPDIR      bench_startup_bare
+// Given files after APPDIR, the program's window takes them as its command line; once the
+// list holds them all it also prints "filled_ms F rows R" (from the process's start).
+//
+//   bench_startup_orvelle APPDIR [FILE...]      bench_startup_bare
 #include "benchutil.h"
 
 #include <QApplication>
@@ -21,11 +24,13 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #ifndef BARE_WINDOW
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
+#include "tasks/taskintake.h"
 #endif
 
 namespace {
@@ -53,6 +58,9 @@ public:
         window->installEventFilter(this);
     }
 
+    // When set, runs after the first line instead of quitting.
+    std::function<void(qint64 spawnNs)> afterShown;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -67,6 +75,10 @@ protected:
                 std::printf("spawn_ms %.2f main_ms %.2f app_ms %.2f windows_ms %.2f\n", (now - spawn) / 1e6,
                             (now - m_mainNs) / 1e6, (m_appNs - m_mainNs) / 1e6, (m_windowsNs - m_appNs) / 1e6);
                 std::fflush(stdout);
+                if (afterShown) {
+                    afterShown(spawn);
+                    return;
+                }
                 QTimer::singleShot(qEnvironmentVariableIntValue("BENCH_IDLE_MS"), this, [] {
                     std::printf("peak_kb %lld\n", peakKb());
                     std::fflush(stdout);
@@ -98,14 +110,32 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const qint64 appNs = Bench::monotonicNs();
     const QString appDir = QCoreApplication::arguments().value(1);
+    const QStringList files = QCoreApplication::arguments().mid(2);
     std::unique_ptr<TMainForm> window;
-    ReportErrors([&] { window.reset(CreateWindows(appDir, {}).MainForm); });
+    ReportErrors([&] { window.reset(CreateWindows(appDir, files).MainForm); });
     if (!window)
         return 1;
 #endif
     const qint64 windowsNs = Bench::monotonicNs();
     window->winId();  // the platform window exists before it is shown, so its first expose is seen
-    new FirstShow(window->windowHandle(), mainNs, appNs, windowsNs);
+    auto *first = new FirstShow(window->windowHandle(), mainNs, appNs, windowsNs);
+#ifndef BARE_WINDOW
+    if (!files.isEmpty()) {
+        TMainForm *form = window.get();
+        first->afterShown = [form](qint64 spawnNs) {
+            auto *poll = new QTimer(form);
+            QObject::connect(poll, &QTimer::timeout, form, [form, poll, spawnNs] {
+                if (form->Intake->isBusy() || form->Tasks.count() == 0)
+                    return;
+                poll->stop();
+                std::printf("filled_ms %.2f rows %d\n", (Bench::monotonicNs() - spawnNs) / 1e6, form->Tasks.count());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+            poll->start(5);
+        };
+    }
+#endif
     window->show();
     return QApplication::exec();
 }

@@ -477,6 +477,42 @@ private Q_SLOTS:
         QCOMPARE(progress, (QList<Progress>{{25, 12}, {25, 12}, {0, 50}, {25, 62}, {25, 62}, {100, 100}}));
     }
 
+    // A task added without its length (the command line converts without probing) takes
+    // it from the "Duration:" the encoder prints first; until then it counts as long as the
+    // known tasks on average. One whose encoder never tells stays as it was.
+    void lengthFromEncoder()
+    {
+        QTemporaryDir dir;
+        TaskList tasks;
+        fakeTask(tasks, dir.path(), QStringLiteral("a.avi"), QString());
+        fakeTask(tasks, dir.path(), QStringLiteral("b.avi"), QString());
+        BatchRun run(tasks);
+        QList<Progress> progress;
+        connect(&run, &BatchRun::progressChanged, this, [&](int c, int t) { progress.append({c, t}); });
+        const auto end = runToEnd(run, config(RunHelpers::fakeEncoderPath(), dir.path(),
+                                              QStringLiteral(" -say \"Input #0\n  Duration: 00:03:20.00, start: 0\""
+                                                             " -say banner -say \"time=100.00 \"")));
+        QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
+        QCOMPARE(progress, (QList<Progress>{{50, 25}, {0, 50}, {50, 75}, {100, 100}}));
+        for (int row = 0; row < 2; ++row) {
+            ltvItemData r;
+            tasks.ReadTaskRow(row, ColAll, r);
+            for (const QString &t : {r.Duration, r.FullEnd, r.ClipLength, r.EndTime})
+                QCOMPARE(t, QStringLiteral("00:03:20.00"));
+            QCOMPARE(r.Status, QStringLiteral("Complete"));
+        }
+
+        tasks.clear();
+        fakeTask(tasks, dir.path(), QStringLiteral("c.avi"), QString());
+        progress.clear();
+        const auto silent = runToEnd(run, config(RunHelpers::fakeEncoderPath(), dir.path(),
+                                                 QStringLiteral(" -say \"Duration: N/A, start: 0\" -say b"
+                                                                " -say \"time=100.00 \"")));
+        QCOMPARE(silent.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
+        QVERIFY(tasks.cell(0, 0).isEmpty() && tasks.cell(0, 7).isEmpty());
+        QCOMPARE(statuses(tasks), QStringList{"Complete"});
+    }
+
     void missingEncoder()
     {
         QTemporaryDir dir;

@@ -14,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <csignal>
+#include <cstdio>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -135,6 +138,12 @@ private Q_SLOTS:
                                                  QStringLiteral("mp3")}));
         TestUtil::writeFile(m_root.filePath(QStringLiteral("notes.txt")), "not a video");
         TestUtil::writeFile(m_root.filePath(QStringLiteral("broken.avi")), "not a video either");
+    }
+
+    void cleanupTestCase()
+    {
+        // Qt cannot name a file whose name is not UTF-8 to remove it with the folder.
+        ::unlink((QFile::encodeName(m_root.filePath(QStringLiteral("intake"))) + "/bad\xff.avi").constData());
     }
 
     // Options and exit statuses; each bad option is a usage error (2) and says why.
@@ -546,6 +555,126 @@ private Q_SLOTS:
         const QRegularExpression elapsed(QStringLiteral("elapsed 00:00:0(\\d)"));
         const auto m = elapsed.match(out);
         QVERIFY2(m.hasMatch() && m.captured(1).toInt() <= 7, qPrintable(out));
+    }
+
+    // Paths as the system gives them: a relative ":name" is a file of the current folder, a
+    // FIFO or a FIFO as the ".tmp" list is skipped at once (never opened, never probed), a
+    // name that is not UTF-8 is named per file. Each skipped path is told on its own line.
+    void intakePaths_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("colon name") << QStringList{"--dry-run", ":lead.avi"} << 0
+                                    << "%ROOT%/intake/:lead.avi\n  Length: 00:00:03" << "";
+        QTest::newRow("FIFO beside a file") << QStringList{"--dry-run", "pipe.avi", ":lead.avi"} << 0 << "  Length: "
+                                            << "skipped \"pipe.avi\": not a regular file.";
+        QTest::newRow("FIFO as the list") << QStringList{"--dry-run", "pipe.tmp", ":lead.avi"} << 2 << ""
+                                          << "Cannot open file \"pipe.tmp\". It is not a regular file.";
+        QTest::newRow("list with a name that is not UTF-8")
+            << QStringList{"--dry-run", "names.tmp"} << 0 << "%ROOT%/intake/:lead.avi\n"
+            << "the name is not valid UTF-8.";
+        QTest::newRow("unsupported type") << QStringList{"--dry-run", "clip.xyz", ":lead.avi"} << 0 << ""
+                                          << "skipped \"clip.xyz\": not a supported video file.";
+    }
+    void intakePaths()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const QString dir = m_root.filePath(QStringLiteral("intake"));
+        if (!QFileInfo::exists(dir + "/names.tmp")) {
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(QFile::copy(m_clip2, dir + "/:lead.avi"));
+            QVERIFY(QFile::copy(m_clip2, dir + "/clip.xyz"));
+            for (const char *fifo : {"/pipe.avi", "/pipe.tmp"})
+                QCOMPARE(::mkfifo(QFile::encodeName(dir + fifo).constData(), 0600), 0);
+            const QByteArray bad = QFile::encodeName(dir) + "/bad\xff.avi";
+            QVERIFY(QFile::copy(m_clip2, dir + "/tmp.avi"));
+            QCOMPARE(::rename(QFile::encodeName(dir + "/tmp.avi").constData(), bad.constData()), 0);
+            TestUtil::writeFile(dir + "/names.tmp", bad + "\n:lead.avi\n");
+        }
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setWorkingDirectory(dir);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(m_app + QStringLiteral("orvelle-cli"), args);
+        QVERIFY(p.waitForFinished(20000));
+        QVERIFY2(clock.elapsed() < 15000, "a FIFO was waited for");
+        const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(stdOut.contains(expand({out}).first()), qPrintable(stdOut));
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        QCOMPARE(p.exitCode(), exitCode);
+    }
+
+    // Converting does not probe each file first: the encoder starts once per task (its
+    // own "Duration:" gives the run the length); a dry run and a cut still probe.
+    void probesOnlyWhenNeeded_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("starts");  // the first argument of each encoder start
+        QTest::newRow("convert") << QStringList{} << QStringList{"-y", "-y"};
+        QTest::newRow("dry run") << QStringList{"--dry-run"} << QStringList{"-i", "-i"};
+        QTest::newRow("cut") << QStringList{"--end", "00:00:01"} << QStringList{"-i", "-i", "-y", "-y"};
+    }
+    void probesOnlyWhenNeeded()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, starts);
+        QTemporaryDir dir;
+        const QString app = makeCliAppDir(dir, true);
+        QVERIFY(!app.isEmpty());
+        const QString log = dir.filePath(QStringLiteral("starts.log"));
+        QFile::remove(app + QStringLiteral("wmaspi.dll"));
+        TestUtil::writeFile(app + QStringLiteral("wmaspi.dll"),
+                            QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexec '%2' \"$@\"\n")
+                                .arg(log, QStringLiteral(ORVELLE_FFMPEG))
+                                .toUtf8());
+        QFile(app + QStringLiteral("wmaspi.dll")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        const CliResult r = cli(QStringList{QStringLiteral("--output"), dir.path()} + options + QStringList{m_clip1, m_clip2},
+                                app);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(QString::fromUtf8(TestUtil::readFile(log)).split('\n', Qt::SkipEmptyParts), starts);
+    }
+
+    // A signal while a probe runs ends the command within a second with status 130 and
+    // ends the probe too.
+    void signalDuringIntake_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void signalDuringIntake()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString app = makeCliAppDir(dir, true);
+        QVERIFY(!app.isEmpty());
+        QFile::remove(app + QStringLiteral("wmaspi.dll"));
+        QVERIFY(QFile::link(QStringLiteral(ORVELLE_TESTS_BIN "fake_probe_encoder"), app + QStringLiteral("wmaspi.dll")));
+        const QString hang = TestUtil::writeFile(dir.filePath(QStringLiteral("hang.avi")), "Input #0\n\x02");
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(app + QStringLiteral("orvelle-cli"), {QStringLiteral("--dry-run"), hang});
+        QVERIFY(p.waitForStarted());
+        QList<qint64> probes;
+        QVERIFY(QTest::qWaitFor([&] { return !(probes = childrenOf(p.processId())).isEmpty(); }, 10000));
+        const pid_t pid = static_cast<pid_t>(p.processId());
+        QVERIFY(pid > 0 && p.state() == QProcess::Running);
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid, signal);
+        QVERIFY(p.waitForFinished(5000));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 130);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("interrupted.")));
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(probes.first()), 2000);
     }
 };
 

@@ -193,9 +193,7 @@ private Q_SLOTS:
 
         QVERIFY(QFile::remove(appDir + "wmaspi.dll"));
         form->AddTaskFile(dir.filePath("b.avi"));
-        QCOMPARE(form->Tasks.count(), 1);
-        for (const QString &v : {form->ProbeDuration, form->ProbeFrameSize, form->ProbeStart, form->ProbeEnd})
-            QVERIFY(v.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return form->Tasks.count() == 1; }, 10000));
         ltvItemData r;
         form->Tasks.ReadTaskRow(0, ColAll, r);
         QCOMPARE(r.SourceFile, dir.filePath("b.avi"));

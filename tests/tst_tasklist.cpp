@@ -3,7 +3,9 @@
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "shell/ui/aboutform.h"
 #include "shell/startup.h"
+#include "tasks/taskintake.h"
 #include "tasks/taskops.h"
 #include "testutil.h"
 
@@ -15,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+#include <QProcess>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -57,6 +60,13 @@ QStringList names(const TaskList &list)
     for (const QString &c : captions(list))
         out << QFileInfo(c).fileName();
     return out;
+}
+
+// Waits until the files handed to the window have become rows (probes run beside it).
+void settle(TMainForm &f)
+{
+    QTest::qWait(20);
+    QVERIFY(QTest::qWaitFor([&] { return !f.Intake->isBusy(); }, 60000));
 }
 
 bool listCommandsEnabled(TMainForm &f)
@@ -144,6 +154,7 @@ private Q_SLOTS:
         form->OutputExt = QStringLiteral(".mkv");
         const QString path = clipAt(m_dir.filePath("v/Clip.One.avi"));
         form->AddTaskFile(path);
+        settle(*form);
         ltvItemData r;
         form->Tasks.ReadTaskRow(0, ColAll, r);
         QCOMPARE(r.SourceFile, path);
@@ -159,10 +170,12 @@ private Q_SLOTS:
         QCOMPARE(r.EndSecs, 1.0);
 
         form->AddTaskFile(path);
+        settle(*form);
         QCOMPARE(form->Tasks.count(), 1);
         form->AddTaskFile(m_dir.filePath("v/CLIP.ONE.AVI"));  // another letter case: another task
         form->AddTaskFile(m_dir.filePath("v/clip.one.avi"));
-        form->AddTaskFile(m_dir.filePath("v/CLIP.ONE.AVI"));
+        form->AddTaskFile(m_dir.filePath("v/CLIP.ONE.AVI"));  // while the first is still probed
+        settle(*form);
         QCOMPARE(names(form->Tasks), (QStringList{"Clip.One.avi", "CLIP.ONE.AVI", "clip.one.avi"}));
     }
 
@@ -198,6 +211,7 @@ private Q_SLOTS:
         form->show();
         for (const QString &n : before)
             form->AddTaskFile(dir + "/" + n);
+        settle(*form);
         QStringList filters;
         QString selectedFilter;
         onNextDialog([&](QFileDialog *d) {
@@ -215,6 +229,7 @@ private Q_SLOTS:
             static_cast<QDialog *>(d)->accept();
         });
         form->tbtnAddFileClick();
+        settle(*form);
         QCOMPARE(filters, OpenFilterToNameFilters(form->OpenFilter));
         QCOMPARE(selectedFilter, filters.value(0));
         QCOMPARE(names(form->Tasks), rows);
@@ -266,6 +281,7 @@ private Q_SLOTS:
         } else {
             form->AddTaskFolder(root + folder);
         }
+        settle(*form);
         QFile(root + "locked").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(names(form->Tasks), rows);
         if (!rows.isEmpty()) {
@@ -405,6 +421,9 @@ private Q_SLOTS:
         for (QString &a : args)
             a.replace("@", root);
         auto form = create(args);
+        QCOMPARE(form->Tasks.count(), 0);  // the window shows first, then the list fills
+        form->show();
+        settle(*form);
         QCOMPARE(names(form->Tasks), rows);
         QCOMPARE(listCommandsEnabled(*form), !rows.isEmpty());
         for (int r = 0; r < form->Tasks.count(); ++r) {
@@ -444,9 +463,54 @@ private Q_SLOTS:
         QCOMPARE(form->Tasks.count(), 0);
         form->ltvTask->setEnabled(true);
         dropOn({longPath, root + "/b.xyz", root + "/Clips"});
+        settle(*form);
         QCOMPARE(captions(form->Tasks), (QStringList{longPath, root + "/Clips/x.mpg"}));
         QCOMPARE(form->Tasks.cell(0, 1), SizeOf160);
         QVERIFY(listCommandsEnabled(*form));
+    }
+
+    // A folder add goes on while a dialog is shown (it disables the window's controls);
+    // closing the window ends it with no probe left; files that cannot be added are
+    // counted in one message per add.
+    void addBesideDialogsAndClose()
+    {
+        QTemporaryDir fixture;
+        const QString root = fixture.path();
+        // Probes of the fake encoder that take 300 ms each.
+        for (int i = 0; i < 8; ++i)
+            writeFile(root + QStringLiteral("/Clips/c%1.avi").arg(i),
+                      "\x01\x01%PATH%\n  Duration: 00:00:02.00, start: 0\n  Video: a, b, 64x48, c\n");
+        writeFile(root + "/a.xyz", "x");
+        writeFile(root + "/b.txt", "x");
+        QStringList messages;
+        TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { messages << text; };
+        auto form = create();
+        form->show();
+        form->EncoderPath = QStringLiteral(ORVELLE_TESTS_BIN "fake_probe_encoder");
+        form->AddTaskFolder(root + "/Clips");
+        QTest::qWait(100);
+        form->tbtnAboutClick();
+        QVERIFY(!form->ltvTask->isEnabledTo(form.get()) || !form->tbtnAddDir->isEnabled());
+        settle(*form);
+        QCOMPARE(form->Tasks.count(), 8);
+        QCOMPARE(form->Tasks.cell(7, 0), QStringLiteral("00:00:02.00"));
+        form->AboutForm->close();
+        QVERIFY(messages.isEmpty());
+
+        form->DropPaths({root + "/a.xyz", root + "/b.txt", root + "/missing.avi"});
+        QCOMPARE(messages, QStringList{"2 files were not added: unsupported type"});
+
+        form->Tasks.clear();
+        form->AddTaskFolder(root + "/Clips");
+        QTest::qWait(150);
+        QVERIFY(form->Intake->isBusy());
+        form->close();
+        QVERIFY(!form->Intake->isBusy());
+        QTest::qWait(700);
+        QVERIFY(form->Tasks.count() < 8);
+        for (const QProcess *p : form->findChildren<QProcess *>())
+            QCOMPARE(p->state(), QProcess::NotRunning);
+        TMainForm::MessageHook = nullptr;
     }
 };
 

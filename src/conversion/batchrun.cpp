@@ -284,6 +284,7 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     m_failed = 0;
     m_doneSeconds = 0;
     m_totalSeconds = 0;
+    m_unknownLengths = 0;
     m_currentSeconds = 0;
     m_currentPercent = 0;
     m_totalPercent = 0;
@@ -300,7 +301,11 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     m_names = RunNamesOf(m_cfg, records, m_runRows);
     for (int i : std::as_const(m_runRows)) {
         ltvItemData &r = records[i];
-        m_totalSeconds += r.ClipLengthSecs;
+        // A task added without a probe learns its length from the encoder's output.
+        if (r.ClipLengthSecs >= 0)
+            m_totalSeconds += r.ClipLengthSecs;
+        else
+            ++m_unknownLengths;
         // No task shows the result of an earlier run while this one has not reached it.
         if (r.Status != TaskStatus::Ready) {
             r.Status = TaskStatus::Ready;
@@ -372,6 +377,8 @@ void BatchRun::startTask()
 
     m_readCount = 0;
     m_taskSeconds = m_task.ClipLengthSecs;
+    m_durationScan.clear();
+    m_lengthSought = m_taskSeconds < 0;
     auto *p = new QProcess(this);
     m_process = p;
     PrepareEncoderProcess(*p, m_cfg.EncoderPath,
@@ -413,13 +420,15 @@ void BatchRun::handleRead(const QByteArray &bytes)
     if (seen.contains("muxing overhead: unknown") || seen.contains("Output file is empty"))
         m_emptyOutput = true;
     m_readTail = seen.right(32);
+    if (m_taskSeconds < 0)
+        learnLength(bytes);
     // The first two reads of a task carry the encoder's banner and are not examined.
     if (m_readCount >= 2) {
         m_currentSeconds = ReadProgressSeconds(bytes, m_currentSeconds);
         if (const auto speed = ReadEncoderSpeed(bytes))
             m_speed = *speed;
         m_currentPercent = ProgressPercent(m_currentSeconds, m_taskSeconds, m_currentPercent);
-        m_totalPercent = ProgressPercent(m_doneSeconds + m_currentSeconds, m_totalSeconds, m_totalPercent);
+        m_totalPercent = ProgressPercent(m_doneSeconds + m_currentSeconds, runSeconds(), m_totalPercent);
         emitProgress();
     }
     ++m_readCount;
@@ -458,10 +467,14 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
     m_pending.discard();
     if (!ok)
         ++m_failed;
-    m_doneSeconds += m_task.ClipLengthSecs;
+    if (m_taskSeconds >= 0) {
+        m_doneSeconds += m_taskSeconds;
+    } else if (m_unknownLengths > 0) {
+        --m_unknownLengths;  // its length never came: it no longer counts
+    }
     if (ok && m_taskSeconds != 0)
         m_currentPercent = 100;
-    m_totalPercent = ProgressPercent(m_doneSeconds, m_totalSeconds, m_totalPercent);
+    m_totalPercent = ProgressPercent(m_doneSeconds, runSeconds(), m_totalPercent);
     const bool last = m_index >= m_count - 1;
     if (!last)
         m_currentPercent = 0;
@@ -534,6 +547,52 @@ void BatchRun::endRun(Outcome outcome)
     m_paused = false;
     m_logFile.close();
     Q_EMIT runFinished(outcome, m_failed, m_count);
+}
+
+void BatchRun::learnLength(const QByteArray &bytes)
+{
+    // The encoder prints the source's "Duration: 00:01:23.45, start: ..." before it
+    // converts; a task added without a probe takes its length from there.
+    if (!m_lengthSought)
+        return;
+    m_durationScan += bytes;
+    if (m_durationScan.size() > 65536) {
+        m_durationScan.clear();
+        m_lengthSought = false;
+        return;
+    }
+    const QByteArray key("Duration: ");
+    const qsizetype at = m_durationScan.indexOf(key);
+    if (at < 0)
+        return;
+    const qsizetype end = m_durationScan.indexOf(',', at);
+    if (end < 0)
+        return;
+    const QString text = QString::fromLatin1(m_durationScan.mid(at + key.size(), end - at - key.size()));
+    m_durationScan.clear();
+    m_lengthSought = false;  // found, or not a time: the task stays as it is
+    const double seconds = TimeToSeconds(text);
+    if (seconds < 0)
+        return;
+    m_taskSeconds = seconds;
+    m_totalSeconds += seconds;
+    if (m_unknownLengths > 0)
+        --m_unknownLengths;
+    m_task.Duration = m_task.FullEnd = m_task.ClipLength = m_task.EndTime = text;
+    m_task.DurationSecs = m_task.FullEndSecs = m_task.ClipLengthSecs = m_task.EndSecs = seconds;
+    if (m_row >= 0 && m_row < m_tasks.count()) {
+        for (int code : {0, 6, 7, 9})
+            m_tasks.WriteTaskRow(m_row, code, m_task);
+    }
+}
+
+double BatchRun::runSeconds() const
+{
+    // Tasks whose length is not known yet count as long as the known ones on average.
+    const int known = m_count - m_unknownLengths;
+    if (m_unknownLengths <= 0 || known <= 0)
+        return m_totalSeconds;
+    return m_totalSeconds + m_unknownLengths * (m_totalSeconds / known);
 }
 
 void BatchRun::emitProgress() { Q_EMIT progressChanged(m_currentPercent, m_totalPercent); }

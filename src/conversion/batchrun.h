@@ -255,6 +255,8 @@ private:
     void emitProgress();
     void signalEncoder(int signal);
     void endTaskLog(const QString &status, const QString &reason);
+    void learnLength(const QByteArray &bytes);
+    double runSeconds() const;
 
     TaskList &m_tasks;
     BatchRunConfig m_cfg;
@@ -270,7 +272,10 @@ private:
     int m_row = -1;
     int m_failed = 0;
     int m_readCount = 0;
-    double m_totalSeconds = 0;
+    double m_totalSeconds = 0;  // of the tasks whose length is known
+    int m_unknownLengths = 0;   // tasks of the run whose length is not known (yet)
+    QByteArray m_durationScan;  // a task's first output, while its length is looked for
+    bool m_lengthSought = false;
     double m_doneSeconds = 0;
     double m_taskSeconds = 0;
     double m_currentSeconds = 0;

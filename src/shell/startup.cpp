@@ -3,6 +3,7 @@
 #include "profiles/newinifile.h"
 #include "shell/apperror.h"
 #include "shell/product.h"
+#include "tasks/taskintake.h"
 #include "tasks/taskrecord.h"
 
 #include <QFile>
@@ -72,7 +73,16 @@ QStringList CommandLinePaths(const QStringList &args, QString *error)
     const QString a1 = args.value(0);
     if (LowerAscii(ExtractFileExt(a1)) != QLatin1String(".tmp"))
         return args;
-    QFile file(a1);
+    // Only a regular file is read as a list: a FIFO would block start-up in open().
+    const QString listPath = AbsoluteIntakePath(a1);
+    if (!IsRegularFile(listPath)) {
+        if (error)
+            *error = QStringLiteral("Cannot open file \"%1\". %2")
+                         .arg(a1, QFile::exists(listPath) ? QStringLiteral("It is not a regular file.")
+                                                          : QStringLiteral("No such file or directory"));
+        return {};
+    }
+    QFile file(listPath);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("Cannot open file \"%1\". %2").arg(a1, file.errorString());

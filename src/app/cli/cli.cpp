@@ -11,6 +11,7 @@
 #include "shell/applayout.h"
 #include "shell/product.h"
 #include "shell/startup.h"
+#include "tasks/taskintake.h"
 #include "tasks/taskops.h"
 
 #include <QEventLoop>
@@ -18,7 +19,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <exception>
+#include <optional>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using CliConsole::line;
 using CliConsole::message;
@@ -61,32 +66,43 @@ int ListProfiles(const QStringList &folders, const QStringList &names)
 }
 
 // Adds the tasks of the paths as the window adds the command line's paths, and tells
-// which paths were skipped.
-void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPath, const QString &outputExt)
+// which paths were skipped. Files are probed only when probe is set (the run itself learns
+// each file's length from the encoder's output); a signal ends the intake at once.
+void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPath, const QString &outputExt,
+              bool probe)
 {
     QString listError;
     const QStringList paths = CommandLinePaths(args, &listError);
     if (!listError.isEmpty())
         message(listError);
-    MediaProber prober(encoderPath);
-    TaskAdder adder(tasks, [&prober](const QString &path) {
-        if (CliSignals::interrupted())
-            throw IntakeInterrupted();
-        return prober.probe(path);
-    });
-    adder.outputExt = [&outputExt] { return outputExt; };
-    adder.beforeFolderFile = [] { return !CliSignals::interrupted(); };
-    QStringList skipped;
-    adder.addCommandLine(paths, &skipped);
+    TaskIntake intake(tasks);
+    intake.encoderPath = encoderPath;
+    intake.probeFiles = probe;
+    intake.outputExt = [&outputExt] { return outputExt; };
+    const pid_t parent = ::getpid();
+    // Runs in the child between fork and exec: only async-signal-safe calls. A probe ends
+    // with this program, however it ends.
+    intake.probeChildSetup = [parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+    };
+    intake.addCommandLine(paths);
+    for (const SkippedPath &s : intake.takeSkipped())
+        message(SkippedPathText(s));
     if (CliSignals::interrupted())
         throw IntakeInterrupted();
-    for (const QString &p : std::as_const(skipped)) {
-        if (p.isEmpty())
-            continue;
-        if (QFileInfo::exists(p))
-            message(QStringLiteral("skipped \"%1\": not a supported video file.").arg(p));
-        else
-            message(QStringLiteral("skipped \"%1\": no such file or folder.").arg(p));
+    if (intake.isBusy()) {
+        QEventLoop loop;
+        QObject::connect(&intake, &TaskIntake::finished, &loop, [&loop] { loop.exit(0); });
+        CliSignals::watch(&loop, [&] {
+            intake.cancel();
+            loop.exit(1);
+        });
+        if (loop.exec() != 0 || CliSignals::interrupted()) {
+            intake.cancel();
+            throw IntakeInterrupted();
+        }
     }
 }
 
@@ -243,6 +259,10 @@ int Main(const QStringList &args, const QString &appDir)
         CliConsole::write(CliUsageText());
         return CliExit::Ok;
     }
+    // Reading the preferences and the profiles runs without the event loop: a signal
+    // meanwhile ends the program at once (no encoder runs yet). From the intake on, the
+    // event loop hears the signals and stops what runs.
+    std::optional<CliSignals::ExitAtOnce> exitAtOnce(std::in_place);
     StoredPreferences prefs;
     try {
         prefs = ReadStoredPreferences(layout);
@@ -288,8 +308,11 @@ int Main(const QStringList &args, const QString &appDir)
         return CliExit::Usage;
     }
 
+    exitAtOnce.reset();
     TaskList tasks;
-    AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt);
+    // Only a dry run, which shows each file's length and size, and a cut, which is checked
+    // against the file's length, need a probe before converting.
+    AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt, o.dryRun || o.start || o.end);
     if (tasks.count() == 0) {
         message(QStringLiteral("no task to convert."));
         return CliExit::Usage;

@@ -29,8 +29,20 @@ bool SetHandler(int sig, void (*handler)(int))
     return ::sigaction(sig, &sa, nullptr) == 0;
 }
 
+volatile sig_atomic_t g_exitAtOnce = 0;
+
+const char InterruptedText[] = "orvelle-cli: interrupted.\n";
+
+[[noreturn]] void ExitInterrupted()
+{
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, InterruptedText, sizeof InterruptedText - 1);
+    ::_exit(130);
+}
+
 void OnSignal(int sig)
 {
+    if (g_exitAtOnce)
+        ExitInterrupted();
     const int saved = errno;
     g_signal = sig;
     const char byte = 1;
@@ -105,3 +117,12 @@ void CliSignals::unwatchSuspend()
     SetHandler(SIGTSTP, SIG_DFL);
     SetHandler(SIGCONT, SIG_DFL);
 }
+
+CliSignals::ExitAtOnce::ExitAtOnce()
+{
+    g_exitAtOnce = 1;
+    if (g_signal != 0)
+        ExitInterrupted();
+}
+
+CliSignals::ExitAtOnce::~ExitAtOnce() { g_exitAtOnce = 0; }

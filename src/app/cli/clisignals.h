@@ -27,4 +27,15 @@ public:
                                          std::function<void()> onContinue);
     // Gives SIGTSTP and SIGCONT their default actions again.
     static void unwatchSuspend();
+    // While one lives, a signal ends the program at once with "interrupted." and exit
+    // code 130: for steps that run without the event loop and start no process. A signal
+    // that came before it is made ends the program the same way.
+    class ExitAtOnce
+    {
+    public:
+        ExitAtOnce();
+        ~ExitAtOnce();
+        ExitAtOnce(const ExitAtOnce &) = delete;
+        ExitAtOnce &operator=(const ExitAtOnce &) = delete;
+    };
 };

@@ -416,9 +416,9 @@ void TMainForm::FormCreate()
     for (const QString &name : ProfileNamesIn(Layout.profileDirs()))
         cmbProfile->addItem(name);
     cmbProfile->setCurrentIndex(-1);
-    // 11: the command line.
+    // 11: the command line's paths; they are added once the window shows (see showEvent),
+    // so the window appears at once and the list fills while the user watches.
     CommandLine = CommandLinePaths(CommandLine, &CommandLineError);
-    CommandLineIntake();
     // 12: the list commands.
     EnableListCommandsIfAny();
     // 13: drops are taken by dragEnterEvent / dropEvent.
@@ -452,6 +452,7 @@ void TMainForm::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         FormShow();
+        QTimer::singleShot(0, this, &TMainForm::CommandLineIntake);
     }
 }
 
@@ -476,6 +477,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();  // the run goes on
         return;
     }
+    // Closing ends an add in progress with the program: no probe goes on unseen.
+    EndIntake();
     StopRunBeforeClose();
     FormClose();
     QMainWindow::closeEvent(event);

@@ -35,6 +35,7 @@ class QTreeView;
 class QGroupBox;
 class QFrame;
 class TValueListEditor;
+class TaskIntake;
 class THeaderBar;
 class TSettingForm;
 class TSizeForm;
@@ -147,7 +148,18 @@ public:
     void SetListCommandsEnabled(bool enabled);
 
     // ---- task list and output options (mainform_tasks.cpp)
+    // Takes the command line's paths into the list; runs once the window shows.
     void CommandLineIntake();
+    // Gives the intake the encoder, the supported extensions and the probe time-out.
+    void PrepareIntake();
+    // Ends an add in progress (a run starts, the window closes).
+    void EndIntake();
+    // One message for the files the last add skipped for a reason the user should know.
+    void ReportSkippedPaths();
+    // Selects and shows the task when the list holds exactly one.
+    void SelectSingleTask();
+    TaskIntake *Intake = nullptr;
+    bool SelectSingleTaskAfterAdd = false;
     void AddTaskFile(const QString &path);
     void AddTaskFolder(const QString &folder);
     void tbtnAddFileClick();
@@ -166,7 +178,7 @@ public:
     // Delete runs Remove and Backspace runs Clear; true when the key was taken.
     bool ltvTaskKeyDown(int key);
     void ppmTaskPopup();
-    // Probes a file into the four probe results (all empty when the encoder cannot start).
+    // Probes a file into the four probe results, blocking (all empty when the encoder cannot start).
     void ProbeMediaInfo(const QString &path);
     // Ends the encoder started last.
     void TerminateEncoder();

@@ -61,6 +61,8 @@ void TMainForm::StartRun(const QList<int> &rows)
     }
     if (Tasks.count() == 0)
         return;
+    // A run's start ends an add in progress: no probe runs beside the conversion.
+    EndIntake();
     LockControlsForRun();
     QString RunOptions;
     QString failure;

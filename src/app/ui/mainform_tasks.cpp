@@ -4,6 +4,7 @@
 #include "profiles/ui/valuelisteditor.h"
 #include "shell/startup.h"
 #include "shell/ui/folderpicker.h"
+#include "tasks/taskintake.h"
 #include "tasks/taskops.h"
 
 #include <QAbstractItemDelegate>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -44,27 +46,24 @@ const QString KeyNewFilename = QStringLiteral("New FileName");
 const QString KeyStartTime = QStringLiteral("Start Time");
 const QString KeyEndTime = QStringLiteral("End Time");
 
-TaskAdder makeAdder(TMainForm &form)
-{
-    TaskAdder adder(form.Tasks, [&form](const QString &path) {
-        form.ProbeMediaInfo(path);
-        return ProbeResults{form.ProbeDuration, form.ProbeFrameSize, form.ProbeStart, form.ProbeEnd};
-    });
-    adder.inputExts = form.InputExts;
-    adder.folderMask = form.FolderMask;
-    adder.outputExt = [&form] { return form.OutputExt; };
-    // The window stays responsive while a folder is added; a run that starts meanwhile
-    // ends the add, so that no probe runs beside the conversion.
-    adder.beforeFolderFile = [&form] {
-        QCoreApplication::processEvents();
-        return form.RunState == 0 && form.ltvTask->isEnabledTo(&form);
-    };
-    return adder;
-}
 }  // namespace
 
 void TMainForm::connectTaskHandlers()
 {
+    // Files enter the list through the intake: probes run beside the window, several at
+    // once, and rows are appended in the order the files were given.
+    Intake = new TaskIntake(Tasks, this);
+    Intake->outputExt = [this] { return OutputExt; };
+    connect(Intake, &TaskIntake::rowsAppended, this, [this](int, int) { EnableListCommandsIfAny(); });
+    connect(Intake, &TaskIntake::probeOutput, this, [this](const QString &commandLine, const QString &output) {
+        Memo1->setPlainText(commandLine + QLatin1Char('\n') + output);
+    });
+    connect(Intake, &TaskIntake::finished, this, [this] {
+        // Files chosen in the open dialog into an empty list: the only task is shown.
+        if (SelectSingleTaskAfterAdd)
+            SelectSingleTask();
+        SelectSingleTaskAfterAdd = false;
+    });
     ppmTask = new QMenu(this);
     mnuOpen = ppmTask->addAction(QStringLiteral("Open"), this, [this] {
         if (Tasks.firstSelectedRow() >= 0)
@@ -192,12 +191,58 @@ void TMainForm::CommandLineIntake()
 {
     if (!CommandLineError.isEmpty())
         qWarning("%s", qPrintable(CommandLineError));
-    makeAdder(*this).addCommandLine(CommandLine);
+    PrepareIntake();
+    Intake->addCommandLine(CommandLine);
+    ReportSkippedPaths();
 }
 
-void TMainForm::AddTaskFile(const QString &path) { makeAdder(*this).addFile(path); }
+void TMainForm::AddTaskFile(const QString &path)
+{
+    PrepareIntake();
+    Intake->addFiles({path});
+}
 
-void TMainForm::AddTaskFolder(const QString &folder) { makeAdder(*this).addFolder(folder); }
+void TMainForm::AddTaskFolder(const QString &folder)
+{
+    PrepareIntake();
+    Intake->addFolder(folder);
+    ReportSkippedPaths();
+}
+
+void TMainForm::PrepareIntake()
+{
+    Intake->encoderPath = EncoderPath;
+    Intake->inputExts = InputExts;
+    Intake->folderMask = FolderMask;
+    Intake->probeTimeoutMs = ProbeTimeoutMs;
+}
+
+void TMainForm::EndIntake() { Intake->cancel(); }
+
+void TMainForm::ReportSkippedPaths()
+{
+    const QString text = SkippedPathsMessage(Intake->takeSkipped());
+    if (text.isEmpty())
+        return;
+    const QString caption = QStringLiteral("Files not added");
+    if (MessageHook) {
+        MessageHook(QMessageBox::Information, caption, text);
+        return;
+    }
+    // Shown without waiting: the drop or the add that found these goes on meanwhile.
+    auto *box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void TMainForm::SelectSingleTask()
+{
+    if (Tasks.count() != 1)
+        return;
+    Tasks.selection()->setCurrentIndex(Tasks.model()->index(0, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ltvTaskClick();
+}
 
 void TMainForm::tbtnAddFileClick()
 {
@@ -212,14 +257,14 @@ void TMainForm::tbtnAddFileClick()
         const QStringList chosen = dialog.selectedFiles();
         if (!chosen.isEmpty())
             LastAddFolder = QFileInfo(chosen.first()).absolutePath();
-        for (const QString &path : DialogAddOrder(chosen))
-            AddTaskFile(path);
+        PrepareIntake();
+        Intake->addFiles(DialogAddOrder(chosen));
     }
-    if (Tasks.count() == 1) {
-        Tasks.selection()->setCurrentIndex(Tasks.model()->index(0, 0),
-                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        ltvTaskClick();
-    }
+    // The rows come as their probes end: the one-row rule waits for the last of them.
+    if (Intake->isBusy())
+        SelectSingleTaskAfterAdd = true;
+    else
+        SelectSingleTask();
     ltvTask->setFocus();
     EnableListCommandsIfAny();
 }
@@ -314,7 +359,9 @@ void TMainForm::DropPaths(const QStringList &paths)
 {
     if (!ltvTask->isEnabled())
         return;
-    makeAdder(*this).addDropped(paths);
+    PrepareIntake();
+    Intake->addDropped(paths);
+    ReportSkippedPaths();
     EnableListCommandsIfAny();
 }
 

@@ -1,0 +1,121 @@
+#pragma once
+// Files entering the task list without blocking the thread that adds them: paths are
+// checked at once, probes run several at a time through QProcess signals, and the new
+// rows are appended in the order the paths were given, however the probes finish.
+// The window and the command-line tool use the same intake.
+#include "conversion/probe.h"
+#include "tasks/tasklist.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QProcess;
+
+// Why a path given to the intake did not become a task.
+enum class IntakeSkip {
+    Missing,      // no such file or folder
+    NotRegular,   // a FIFO, socket, device...: only regular files are read
+    Unsupported,  // a file whose extension is not a supported one
+    BadName,      // a name that is not valid UTF-8 (it cannot be named back to the system)
+};
+
+struct SkippedPath
+{
+    QString path;
+    IntakeSkip reason;
+};
+
+// The path made absolute against the current folder by text alone, before any Qt file
+// call sees it (":lead.mp4" is a file in the current folder, not a Qt resource).
+QString AbsoluteIntakePath(const QString &path);
+// True for a regular file (symbolic links followed); FIFOs, sockets and devices are not.
+bool IsRegularFile(const QString &path);
+// How a path given on the command line or dropped is taken: a folder, a regular file
+// with a supported extension (IntakeSkip unset), or a reason to skip it.
+enum class IntakeKind { File, Folder, Skip };
+IntakeKind ClassifyIntakePath(const QString &absolutePath, const QStringList &inputExts, IntakeSkip *reason);
+
+// The window's one message for the paths an intake could not add, one line per reason
+// with its count ("3 files were not added: unsupported type"); empty when the list holds
+// no reason the window reports (missing and non-regular paths are skipped in silence).
+QString SkippedPathsMessage(const QList<SkippedPath> &skipped);
+// The command line's text for one skipped path.
+QString SkippedPathText(const SkippedPath &skipped);
+
+// Appends finished task records to the list, as one batch.
+void AppendTaskRecords(TaskList &list, const QList<ltvItemData> &records);
+
+class TaskIntake : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TaskIntake(TaskList &list, QObject *parent = nullptr);
+    ~TaskIntake() override;
+
+    QString encoderPath;
+    QStringList inputExts;  // supported extensions, lower case with the dot
+    QString folderMask;     // "*" + extension + ";" for each of them
+    int maxProbes;          // probes at once; the number of cores unless set
+    int probeTimeoutMs = MediaProber::DefaultTimeoutMs;
+    // False: files become tasks of unknown length without a probe (the run learns the
+    // length from the encoder's own output).
+    bool probeFiles = true;
+    // The output extension a new task takes, asked as its row is appended.
+    std::function<QString()> outputExt;
+    // Runs in the child of each probe between fork and exec (the command-line tool has
+    // its probes ended should it end).
+    std::function<void()> probeChildSetup;
+
+    // Each queues paths behind those queued before. addFiles takes files as given (the
+    // open dialog's choice, in the order they are to be added); addFolder the supported
+    // files directly inside a folder, sorted; addCommandLine and addDropped classify each
+    // path (ClassifyIntakePath) and collect what they skip (skipped()).
+    void addFiles(const QStringList &paths);
+    void addFolder(const QString &folder);
+    void addCommandLine(const QStringList &paths);
+    void addDropped(const QStringList &paths);
+
+    // Ends the intake: paths not yet added are dropped and running probes are ended.
+    void cancel();
+    bool isBusy() const { return !m_queue.empty(); }
+    int addedCount() const { return m_added; }
+    // The paths skipped since the last takeSkipped().
+    QList<SkippedPath> takeSkipped();
+
+Q_SIGNALS:
+    // Rows first..first+count-1 were appended.
+    void rowsAppended(int first, int count);
+    // A probe ended: its command line as shown and what the encoder printed.
+    void probeOutput(const QString &commandLine, const QString &output);
+    // Everything queued has been added (or the intake was cancelled).
+    void finished();
+
+private:
+    struct Entry;
+    void enqueue(const QString &path);
+    void enqueueFolder(const QString &absoluteFolder);
+    void pump();
+    void startProbe(Entry &entry);
+    void probeEnded(Entry *entry);
+    void flush();
+    void notifyFinished();
+
+    TaskList &m_list;
+    std::deque<std::unique_ptr<Entry>> m_queue;
+    QSet<QString> m_queued;  // paths in m_queue, for the duplicate test
+    QList<SkippedPath> m_skipped;
+    int m_running = 0;
+    int m_added = 0;
+    size_t m_started = 0;  // entries at the queue's front whose probe has started or ended
+    bool m_pumpPosted = false;
+    bool m_owesFinished = false;
+};
