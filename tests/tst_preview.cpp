@@ -300,18 +300,19 @@ private Q_SLOTS:
         const QString file = m_dir.filePath(QStringLiteral("type") + ext);
         QVERIFY(TestUtil::makeClip(file, 2, options));
         TMainForm *f = create({file});
-        QSignalSpy frames(f->VideoWindow1->videoSink(), &QVideoSink::videoFrameChanged);
         f->sbtnPlay->click();
+        QVERIFY(f->Preview->VideoWindow1);
+        QSignalSpy frames(f->Preview->VideoWindow1->videoSink(), &QVideoSink::videoFrameChanged);
         QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), Slow);
         QCOMPARE(frames.last().at(0).value<QVideoFrame>().size(), QSize(160, 120));
         QTRY_VERIFY2_WITH_TIMEOUT(f->TrackBar->maximum() > 0,
                                   qPrintable(QStringLiteral("duration %1 ms, position %2 ms, status %3")
-                                                 .arg(f->FilterGraph->duration())
-                                                 .arg(f->FilterGraph->position())
-                                                 .arg(f->FilterGraph->mediaStatus())),
+                                                 .arg(f->Preview->FilterGraph->duration())
+                                                 .arg(f->Preview->FilterGraph->position())
+                                                 .arg(f->Preview->FilterGraph->mediaStatus())),
                                   Slow);
-        QVERIFY2(f->FilterGraph->error() == QMediaPlayer::NoError, qPrintable(f->FilterGraph->errorString()));
-        QVERIFY(f->FilterGraph->hasAudio());
+        QVERIFY2(f->Preview->FilterGraph->error() == QMediaPlayer::NoError, qPrintable(f->Preview->FilterGraph->errorString()));
+        QVERIFY(f->Preview->FilterGraph->hasAudio());
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Playing);
     }
 

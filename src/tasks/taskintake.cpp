@@ -122,8 +122,7 @@ QString SkippedPathText(const SkippedPath &s)
 
 void AppendTaskRecords(TaskList &list, const QList<ltvItemData> &records)
 {
-    for (const ltvItemData &r : records)
-        list.WriteTaskRow(list.appendRow(r.SourceFile), ColAll, r);
+    list.appendTasks(records);
 }
 
 // ---- the intake
