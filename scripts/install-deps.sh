@@ -10,6 +10,7 @@ PKGS=(
   qt6-qpa-plugins libgl-dev libxkbcommon-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   ffmpeg
+  clang libclang-rt-14-dev
   xvfb xauth x11-utils
   dbus python3 python3-dbus python3-gi python3-dbusmock
   adwaita-icon-theme
