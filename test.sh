@@ -22,9 +22,11 @@ fi
 export BUILD_DIR="${BUILD_DIR:-build-asan}"
 ORVELLE_CMAKE_ARGS="-DORVELLE_SANITIZE=ON" bash scripts/build.sh
 cd "$BUILD_DIR"
-# Every report is also written to a log: a report in a program a test starts (orvelle-cli,
-# a helper) fails the run even when the test itself does not notice. Leaks are not looked
-# for: the system's libraries (GStreamer, fontconfig) keep memory to the end on purpose.
+# AddressSanitizer reports are also written to a log: one in a program a test starts
+# (orvelle-cli, a helper) fails the run even when the test itself does not notice.
+# (UndefinedBehaviorSanitizer reports go to standard error and end the program with a
+# failure status.) Leaks are not looked for: the system's libraries (GStreamer,
+# fontconfig) keep memory to the end on purpose.
 logs="$PWD/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
