@@ -113,6 +113,26 @@ private Q_SLOTS:
         QTest::newRow("comma") << QByteArray("time=1,5 ") << 0.0 << 0.0;
         QTest::newRow("bad time text") << QByteArray("time=00:aa:01 ") << 0.0 << 0.0;
         QTest::newRow("negative time") << QByteArray("time=-577014:32:22.77 ") << 0.0 << 0.0;
+        // Newer encoders: no time before the first frame, sizes in KiB, the time taken after
+        // the speed.
+        QTest::newRow("ffmpeg 6.1 before the first frame")
+            << QByteArray("frame=    0 fps=0.0 q=0.0 size=       0KiB time=N/A bitrate=N/A speed=N/A    \r") << 2.0 << 2.0;
+        QTest::newRow("ffmpeg 6.1 KiB")
+            << QByteArray("frame=  100 fps= 50 q=29.0 size=     256KiB time=00:00:03.96 bitrate= 529.5kbits/s speed=1.98x    \r")
+            << 2.0 << 3.96;
+        QTest::newRow("ffmpeg 7.1 before the first frame")
+            << QByteArray("frame=    0 fps=0.0 q=0.0 size=       0KiB time=N/A bitrate=N/A speed=N/A elapsed=0:00:00.50    \r")
+            << 1.0 << 1.0;
+        QTest::newRow("ffmpeg 7.1 elapsed after speed")
+            << QByteArray("frame=  100 fps= 50 q=29.0 size=     256KiB time=00:00:03.96 bitrate= 529.5kbits/s speed=1.98x "
+                          "elapsed=0:00:02.00    \r")
+            << 2.0 << 3.96;
+        QTest::newRow("ffmpeg 7.1 elapsed alone in a read") << QByteArray("elapsed=0:00:02.00    \r") << 3.0 << 3.0;
+        QTest::newRow("ffmpeg 7.1 last line")
+            << QByteArray("[out#0/mp4 @ 0x55d0c0a4c2c0] video:200KiB audio:50KiB subtitle:0KiB other streams:0KiB "
+                          "global headers:0KiB muxing overhead: 1.213%\nframe=  250 fps=120 q=-1.0 Lsize=     256KiB "
+                          "time=00:00:09.96 bitrate= 210.6kbits/s speed=4.8x elapsed=0:00:02.07    \n")
+            << 3.96 << 9.96;
         QTest::newRow("first time counts")
             << QByteArray("frame=1 time=00:00:01.00 x\rframe=2 time=00:00:02.00 x\r") << 0.0 << 1.0;
     }
@@ -511,6 +531,45 @@ private Q_SLOTS:
         QCOMPARE(silent.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
         QVERIFY(tasks.cell(0, 0).isEmpty() && tasks.cell(0, 7).isEmpty());
         QCOMPARE(statuses(tasks), QStringList{"Complete"});
+    }
+
+    // The bars move the same way whichever encoder version prints the progress.
+    void progressFromNewerEncoders_data()
+    {
+        QTest::addColumn<QString>("says");
+        const auto says = [](const QStringList &lines) {
+            QString text;
+            for (const QString &line : lines)
+                text += QStringLiteral(" -say \"%1\"").arg(line);
+            return text;
+        };
+        const QString banner = QStringLiteral("Input #0, avi, from a.avi:\\n");
+        const QString streams = QStringLiteral("Stream mapping:\\n  Stream #0:0 -> #0:0 (mpeg4 (native) -> h264 (libx264))\\n");
+        QTest::newRow("ffmpeg 5.1") << says({banner, streams,
+                                             "frame=    0 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=N/A speed=N/A    \\r",
+                                             "frame=   62 fps= 60 q=29.0 size=     128kB time=00:00:02.50 bitrate= 419.4kbits/s speed=2.4x    \\r",
+                                             "frame=  125 fps= 60 q=-1.0 Lsize=     256kB time=00:00:05.00 bitrate= 419.4kbits/s speed=2.4x    \\n"});
+        QTest::newRow("ffmpeg 6.1") << says({banner, streams,
+                                             "frame=    0 fps=0.0 q=0.0 size=       0KiB time=N/A bitrate=N/A speed=N/A    \\r",
+                                             "frame=   62 fps= 60 q=29.0 size=     128KiB time=00:00:02.50 bitrate= 419.4kbits/s speed=2.4x    \\r",
+                                             "frame=  125 fps= 60 q=-1.0 Lsize=     256KiB time=00:00:05.00 bitrate= 419.4kbits/s speed=2.4x    \\n"});
+        QTest::newRow("ffmpeg 7.1") << says({banner, streams,
+                                             "frame=    0 fps=0.0 q=0.0 size=       0KiB time=N/A bitrate=N/A speed=N/A elapsed=0:00:00.50    \\r",
+                                             "frame=   62 fps= 60 q=29.0 size=     128KiB time=00:00:02.50 bitrate= 419.4kbits/s speed=2.4x elapsed=0:00:01.02    \\r",
+                                             "frame=  125 fps= 60 q=-1.0 Lsize=     256KiB time=00:00:05.00 bitrate= 419.4kbits/s speed=2.4x elapsed=0:00:02.05    \\n"});
+    }
+    void progressFromNewerEncoders()
+    {
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        TaskList tasks;
+        fakeTask(tasks, dir.path(), QStringLiteral("a.avi"), QStringLiteral("00:00:10"));
+        BatchRun run(tasks);
+        QList<Progress> progress;
+        connect(&run, &BatchRun::progressChanged, this, [&](int c, int t) { progress.append({c, t}); });
+        const auto end = runToEnd(run, config(RunHelpers::fakeEncoderPath(), dir.path(), says));
+        QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
+        QCOMPARE(progress, (QList<Progress>{{0, 0}, {25, 25}, {50, 50}, {100, 100}}));
     }
 
     void missingEncoder()

@@ -310,6 +310,37 @@ private Q_SLOTS:
         QVERIFY(lines.contains(QStringLiteral("  Advanced")));
     }
 
+    // A profile declaring two thousand million parameters is reported as damaged at once,
+    // in the list and when chosen; the other profiles are still listed.
+    void damagedProfile_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("listsGood");
+        QTest::newRow("list") << QStringList{QStringLiteral("--list-profiles")} << true;
+        QTest::newRow("convert") << QStringList{QStringLiteral("--profile"), QStringLiteral("Huge"),
+                                                QStringLiteral("--dry-run"), QStringLiteral("%CLIP1%")}
+                                 << false;
+    }
+    void damagedProfile()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, listsGood);
+        QTemporaryDir dir;
+        const QString app = makeCliAppDir(dir, false);
+        QVERIFY(!app.isEmpty());
+        TestUtil::writeFile(app + QStringLiteral("Profiles/Good.apf"),
+                            "[Main]\r\nType=avi\r\nPara=1\r\n0=A\r\n[A]\r\nSort=1\r\nCaption=x,\r\nValue=,\r\n");
+        const QByteArray huge = "[Main]\r\nType=avi\r\nPara=2000000000\r\n0=A\r\n[A]\r\nSort=1\r\nCaption=x,\r\n";
+        TestUtil::writeFile(app + QStringLiteral("Profiles/Huge.apf"), huge);
+        const CliResult r = cli(expand(args), app, 30000);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("Profiles/Huge.apf\" is damaged: it declares 2000000000 parameters, "
+                                               "more than the 1000 a profile can hold.")),
+                 qPrintable(r.err));
+        QCOMPARE(r.out.split(QLatin1Char('\n')).contains(QStringLiteral("Good")), listsGood);
+        QCOMPARE(TestUtil::readFile(app + QStringLiteral("Profiles/Huge.apf")), huge);
+    }
+
     // Two clips converted with a size, another pick and a cut; the program directory stays
     // as it was.
     void convertTwoClips()

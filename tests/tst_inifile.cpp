@@ -52,7 +52,8 @@ private Q_SLOTS:
                                            << QByteArray("1");
         QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << QByteArray("S") << QByteArray("k") << QByteArray("");
         QTest::newRow("CR only") << QByteArray("[S]\rk=1\rj=2") << QByteArray("S") << QByteArray("j") << QByteArray("2");
-        QTest::newRow("stops at NUL") << QByteArray("[S]\nk=1\0\nj=2\n", 15) << QByteArray("S") << QByteArray("j")
+        static const char nulText[] = "[S]\nk=1\0\nj=2\n";  // the literal's bytes, its terminator left out
+        QTest::newRow("stops at NUL") << QByteArray(nulText, sizeof nulText - 1) << QByteArray("S") << QByteArray("j")
                                       << QByteArray("x");
         QTest::newRow("bytes kept") << QByteArray("[S]\nk=\xe9t\xc3\xa9\n") << QByteArray("S") << QByteArray("k")
                                     << QByteArray("\xe9t\xc3\xa9");
@@ -122,6 +123,71 @@ private Q_SLOTS:
         SaveAndFree(store);
         QVERIFY(store == nullptr);
         QCOMPARE(readFile(path), QByteArray("[S]\r\nB=b\r\nA=a\r\nold=1\r\nType=mp4\r\n[T]\r\nno=0\r\nyes=1\r\nn=-1\r\n"));
+    }
+
+    // A value (or name) with a line break or a NUL is stored on one line, blanks in their
+    // place; the writes after it still land on their own lines.
+    void writesKeepOneLine_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("expected");  // the whole saved file
+        const QByteArray rest = "j=x\r\n";
+        QTest::newRow("LF") << QByteArray("k") << QByteArray("line1\nline2")
+                            << "[S]\r\nValue=v\r\nk=line1 line2\r\n" + rest;
+        QTest::newRow("CR LF") << QByteArray("k") << QByteArray("a\r\nb\r\n")
+                               << "[S]\r\nValue=v\r\nk=a  b  \r\n" + rest;
+        QTest::newRow("lone CR") << QByteArray("k") << QByteArray("\ra") << "[S]\r\nValue=v\r\nk= a\r\n" + rest;
+        QTest::newRow("many breaks") << QByteArray("k") << QByteArray("\n\n\n\n\n\n\n\n")
+                                     << "[S]\r\nValue=v\r\nk=        \r\n" + rest;
+        QTest::newRow("NUL") << QByteArray("k") << QByteArray("a\0b", 3) << "[S]\r\nValue=v\r\nk=a b\r\n" + rest;
+        QTest::newRow("new key with LF") << QByteArray("n\new") << QByteArray("1\n2")
+                                         << "[S]\r\nValue=v\r\nn ew=1 2\r\nk=1\r\n" + rest;
+    }
+    void writesKeepOneLine()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, expected);
+        const QString path = file("[S]\r\nk=1\r\nj=2\r\n");
+        auto *store = new TNewInifile(path);
+        store->WriteString(QByteArray("S"), key, value);
+        store->WriteString("S", "j", "x");
+        store->WriteString("S", "Value", "v");
+        QCOMPARE(store->Lines().size(), TNewInifile::SplitLines(store->WholeText()).size());
+        SaveAndFree(store);
+        QCOMPARE(readFile(path), expected);
+        QCOMPARE(TNewInifile(path).ReadString(QByteArray("S"), QByteArray("j"), QByteArray()), QByteArray("x"));
+    }
+
+    // Writing text that the stored value already reads as keeps the stored bytes; any
+    // other text is stored as UTF-8.
+    void textWritesKeepUnchangedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("Latin-1 byte, same text") << QByteArray("/srv/caf\xe9/") << QString::fromUtf8("/srv/caf\xef\xbf\xbd/")
+                                                 << QByteArray("/srv/caf\xe9/");
+        QTest::newRow("Latin-1 byte, new text") << QByteArray("/srv/caf\xe9/") << QString::fromUtf8("/srv/caf\xc3\xa9/")
+                                                << QByteArray("/srv/caf\xc3\xa9/");
+        QTest::newRow("UTF-8, same text") << QByteArray("/srv/\xc3\xa9") << QString::fromUtf8("/srv/\xc3\xa9")
+                                          << QByteArray("/srv/\xc3\xa9");
+        QTest::newRow("truncated sequence") << QByteArray("a\xc3") << QString::fromUtf8("a\xc3") << QByteArray("a\xc3");
+        QTest::newRow("shorter text") << QByteArray("a\xe9") << QStringLiteral("a") << QByteArray("a");
+    }
+    void textWritesKeepUnchangedBytes()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, expected);
+        const QString path = file("[Main]\r\nOutput Path=" + stored + "\r\n");
+        auto *store = new TNewInifile(path);
+        store->WriteString(QStringLiteral("Main"), QStringLiteral("Output Path"), written);
+        // A key that is not there yet is written as UTF-8.
+        store->WriteString(QStringLiteral("Main"), QStringLiteral("New"), written);
+        SaveAndFree(store);
+        QCOMPARE(readFile(path), "[Main]\r\nNew=" + written.toUtf8() + "\r\nOutput Path=" + expected + "\r\n");
     }
 
     void saveRewritesLineEnds()

@@ -156,6 +156,36 @@ private Q_SLOTS:
         QVERIFY2(boxes->boxes().isEmpty(), qPrintable(boxes->texts()));
     }
 
+    // A folder whose stored bytes are not UTF-8 is written back byte for byte at exit
+    // when the user left it alone; a folder the user changed is written as UTF-8.
+    void unchangedBytesSurviveAnExit_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("typed");  // empty: the folder is left alone
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("left alone") << QByteArray("/srv/caf\xe9/") << QString() << QByteArray("/srv/caf\xe9/");
+        QTest::newRow("stray UTF-8 lead byte") << QByteArray("/srv/\xc3/x") << QString() << QByteArray("/srv/\xc3/x");
+        QTest::newRow("changed") << QByteArray("/srv/caf\xe9/") << QString::fromUtf8("/srv/caf\xc3\xa9/")
+                                 << QByteArray("/srv/caf\xc3\xa9/");
+    }
+    void unchangedBytesSurviveAnExit()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const QString appDir = TestUtil::makeAppDir(dir, false);
+        writeProfiles(appDir, 1);
+        writeFile(appDir + "Preferences.ini", "[Main]\r\nOutput Path=" + stored + "\r\nProfile=0\r\n");
+        auto f = start(appDir);
+        if (!typed.isEmpty())
+            f->edtOutputdir->setText(typed);
+        QVERIFY(f->close());
+        const QByteArray text = readFile(appDir + "Preferences.ini");
+        QVERIFY2(text.contains("\r\nOutput Path=" + expected + "\r\n"), text.constData());
+        QVERIFY2(boxes->boxes().isEmpty(), qPrintable(boxes->texts()));
+    }
+
     void cancelKeepsGeneralChangesButNotTheFolder()
     {
         QTemporaryDir dir;

@@ -66,6 +66,30 @@ private Q_SLOTS:
                               "  Stream #0:0: Video: mpeg4 (Simple Profile) (FMP4 / 0x34504D46), yuv420p, 320x240, 25 fps")
             << QStringLiteral("/v/Duration: 1, Video, x.avi") << QStringLiteral("00:00:03.00")
             << QStringLiteral(" 320x240");
+        // Newer encoders (6.1, 7.1): more metadata, stream durations and "(default)" marks.
+        QTest::newRow("ffmpeg 6.1 mp4")
+            << QStringLiteral("ffmpeg version 6.1.1 Copyright (c) 2000-2023 the FFmpeg developers\n"
+                              "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/a.mp4':\n"
+                              "  Metadata:\n    major_brand     : isom\n    encoder         : Lavf60.16.100\n"
+                              "  Duration: 00:00:10.00, start: 0.000000, bitrate: 210 kb/s\n"
+                              "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(progressive), "
+                              "320x240 [SAR 1:1 DAR 4:3], 200 kb/s, 25 fps, 25 tbr, 12800 tbn (default)\n"
+                              "      Metadata:\n        handler_name    : VideoHandler\n"
+                              "        vendor_id       : [0][0][0][0]\n"
+                              "At least one output file must be specified\n")
+            << QStringLiteral("/v/a.mp4") << QStringLiteral("00:00:10.00") << QStringLiteral(" 320x240 [SAR 1:1 DAR 4:3]");
+        QTest::newRow("ffmpeg 7.1 mkv")
+            << QStringLiteral("ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers\n"
+                              "Input #0, matroska,webm, from '/v/b.mkv':\n"
+                              "  Metadata:\n    ENCODER         : Lavf61.7.100\n"
+                              "  Duration: 00:01:05.32, start: 0.000000, bitrate: 612 kb/s\n"
+                              "  Stream #0:0: Video: h264 (High), yuv420p(tv, bt709, progressive), 1280x720 [SAR 1:1 DAR 16:9], "
+                              "25 fps, 25 tbr, 1k tbn\n"
+                              "      Metadata:\n        DURATION        : 00:01:05.320000000\n"
+                              "  Stream #0:1: Audio: opus, 48000 Hz, stereo, fltp (default)\n"
+                              "      Metadata:\n        DURATION        : 00:01:05.301000000\n"
+                              "At least one output file must be specified\n")
+            << QStringLiteral("/v/b.mkv") << QStringLiteral("00:01:05.32") << QStringLiteral(" 1280x720 [SAR 1:1 DAR 16:9]");
         QTest::newRow("unreadable file") << QStringLiteral("/v/gone.avi: No such file or directory\n")
                                          << QStringLiteral("/v/gone.avi") << QString() << QString();
         QTest::newRow("no duration") << QStringLiteral("/v/a.avi\n  Duration: N/A\n") << QStringLiteral("/v/a.avi")

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 #include <climits>
+#include <functional>
 
 using TestUtil::readFile;
 using TestUtil::writeFile;
@@ -261,6 +262,15 @@ private Q_SLOTS:
             << profile({"Main|Para=2|0=A|1=B", "A|Sort=3|Caption=x,y,|Index=0", "B|Caption=p,q,|Index=1"})
             << QStringList{"3:A=Y", "3:B=other"}
             << profile({"Main|Para=2|0=A|1=B", "A|Sort=3|Caption=x,y,|Index=1", "B|Caption=p,q,|Index=-1"});
+        QTest::newRow("line breaks in a plain row become blanks")
+            << profile({"Main|Para=2|0=T|1=U", "T|Sort=2|List=0|Caption=old", "U|Sort=2|List=0|Caption=u"})
+            << QStringList{"2:T=line1\nline2\r\n", "2:U=v"}
+            << profile({"Main|Para=2|0=T|1=U", "T|Value=line1 line2  |Sort=2|List=0|Caption=line1 line2  ",
+                        "U|Value=v|Sort=2|List=0|Caption=v"});
+        QTest::newRow("unchanged plain row keeps its bytes")
+            << QByteArray("[Main]\r\nPara=1\r\n0=T\r\n[T]\r\nSort=2\r\nList=0\r\nCaption=caf\xe9\r\nValue=x\r\n")
+            << QStringList()
+            << QByteArray("[Main]\r\nPara=1\r\n0=T\r\n[T]\r\nSort=2\r\nList=0\r\nCaption=caf\xe9\r\nValue=caf\xe9\r\n");
         // A skipped read-only parameter still moves the editor on, as the loader does.
         QTest::newRow("Sort carried over a read-only parameter")
             << profile({"Main|Para=3|0=A|1=R|2=B", "A|Sort=1|Caption=x,y,", "R|Sort=2|ReadOnly=1|List=0|Caption=r",
@@ -281,6 +291,58 @@ private Q_SLOTS:
         e.apply(changes);
         SaveEditorsToProfile(path, e.all());
         QCOMPARE(readFile(path), expected);
+    }
+
+    // A profile declaring more parameters than a profile can hold is damaged: every
+    // operation on it says so at once (2,000,000,000 names used to take hours) and leaves
+    // the file as it was.
+    void parameterCountIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("para");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("1000") << QByteArray("1000") << false;
+        QTest::newRow("1001") << QByteArray("1001") << true;
+        QTest::newRow("2000000000") << QByteArray("2000000000") << true;
+        QTest::newRow("INT_MAX") << QByteArray("2147483647") << true;
+        QTest::newRow("hexadecimal") << QByteArray("$7FFFFFFF") << true;
+        QTest::newRow("negative") << QByteArray("-2147483648") << false;
+    }
+    void parameterCountIsBounded()
+    {
+        QFETCH(QByteArray, para);
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        const QByteArray text = profile({"Main|Type=avi|Para=" + QString::fromLatin1(para) + "|0=A",
+                                         "A|Sort=1|List=0|cmd=-a|Caption=x|Value=x"});
+        const QString path = writeFile(dir.filePath("p.apf"), text);
+        const std::function<void(Editors &)> operations[] = {
+            [&](Editors &e) { LoadProfileIntoEditors(path, e.all(), nullptr); },
+            [&](Editors &e) { SaveEditorsToProfile(path, e.all()); },
+            [&](Editors &e) {
+                QString options;
+                BuildEncoderOptions(path, e.all(), options);
+            },
+        };
+        for (const auto &operation : operations) {
+            Editors e;
+            e.video.appendRow(QStringLiteral("A"), QStringLiteral("x"));
+            QString error;
+            try {
+                operation(e);
+            } catch (const DamagedProfileError &err) {
+                error = err.text();
+            } catch (const AppError &) {
+                // Other faults of this small profile (a pick without items) are not the point.
+            }
+            if (damaged) {
+                QCOMPARE(error, QStringLiteral("The profile \"%1\" is damaged: it declares %2 parameters, more than "
+                                               "the 1000 a profile can hold.")
+                                    .arg(path, QString::number(para.startsWith('$') ? INT_MAX : para.toInt())));
+                QCOMPARE(readFile(path), text);
+            } else {
+                QVERIFY2(error.isEmpty(), qPrintable(error));
+            }
+        }
     }
 
     void saveProfileAs()

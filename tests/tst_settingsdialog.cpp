@@ -248,6 +248,32 @@ private Q_SLOTS:
         QCOMPARE(readFile(pPath()), expected);
     }
 
+    // Text with line breaks pasted into a plain row's cell is kept on one line (blanks
+    // for the breaks): the profile keeps one line a key, and the keys after it stay put.
+    void lineBreakPastedIntoAPlainRow()
+    {
+        auto f = start();
+        TSettingForm *s = f->SettingForm;
+        f->cmbProfile->setCurrentIndex(0);
+        f->bbtnSettingClick();
+        TValueListEditor *v = editor(s, 3);
+        const QModelIndex cell = v->model()->index(v->rows()->findRow(QStringLiteral("Title")), 1);
+        v->setCurrentIndex(cell);
+        static_cast<QAbstractItemView *>(v)->edit(cell);
+        auto *line = v->findChild<QLineEdit *>();
+        QVERIFY(line);
+        line->selectAll();
+        line->insert(QStringLiteral("line1\nline2\r\n"));
+        QTest::keyClick(line, Qt::Key_Return);
+        // The cell editor commits after the key has been handled.
+        QTRY_COMPARE(v->rows()->value(QStringLiteral("Title")), QStringLiteral("line1 line2  "));
+        s->btnOK->click();
+        QByteArray expected = kProfileP;
+        expected.replace("Caption=x\r\nValue=x", "Caption=line1 line2  \r\nValue=line1 line2  ");
+        QCOMPARE(readFile(pPath()), expected);
+        QVERIFY2(boxes->boxes().isEmpty(), qPrintable(boxes->texts()));
+    }
+
     void saveAs_data()
     {
         QTest::addColumn<QString>("target");  // "<dir>" the temporary folder, "" cancelled

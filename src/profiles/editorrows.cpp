@@ -1,5 +1,15 @@
 #include "profiles/editorrows.h"
 
+QString OneLineValue(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 void EditorRows::clear()
 {
     if (m_rows.isEmpty())
@@ -13,7 +23,7 @@ int EditorRows::appendRow(const QString &key, const QString &value)
 {
     Row r;
     r.key = key;
-    r.value = value;
+    r.value = OneLineValue(value);
     m_rows.append(r);
     Q_EMIT changed();
     return m_rows.size() - 1;
@@ -46,7 +56,7 @@ void EditorRows::setValue(const QString &key, const QString &value)
 
 void EditorRows::setValueAt(int row, const QString &value)
 {
-    m_rows[row].value = value;
+    m_rows[row].value = OneLineValue(value);
     Q_EMIT changed();
 }
 

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVector>
 
+// A value as the rows hold it: one line, every CR and LF replaced by a blank.
+QString OneLineValue(const QString &text);
+
 class EditorRows : public QObject
 {
     Q_OBJECT
@@ -35,6 +38,7 @@ public:
     int appendRow(const QString &key, const QString &value = QString());
     int findRow(const QString &key) const;  // -1 when no row has that key
     QString value(const QString &key) const;  // empty when no row has that key
+    // Values are stored one line (OneLineValue), whoever sets them.
     // Sets the first row with that key; appends a row when there is none.
     void setValue(const QString &key, const QString &value);
     void setValueAt(int row, const QString &value);

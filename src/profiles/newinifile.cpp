@@ -139,17 +139,31 @@ double TNewInifile::ReadFloat(const QByteArray &section, const QByteArray &key, 
     return v ? *v : def;
 }
 
+QByteArray OneLine(const QByteArray &text)
+{
+    QByteArray out = text;
+    for (char &c : out) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    }
+    return out;
+}
+
 void TNewInifile::WriteString(const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
-    const QByteArray line = key + "=" + value;
-    const int a = FindSectionLine(section);
+    // Every stored line stays one line: a line break (or a NUL, which ends the text when
+    // the file is read again) inside a name or value would split or cut the file, and
+    // the section's key lines would no longer match the store's lines one for one.
+    const QByteArray name = OneLine(section);
+    const QByteArray line = OneLine(key) + "=" + OneLine(value);
+    const int a = FindSectionLine(name);
     if (a < 0) {
-        m_lines.append("[" + section + "]");
+        m_lines.append("[" + name + "]");
         m_lines.append(line);
         return;
     }
-    const int k = FindKeyLine(section, key);
-    if (k < 0)
+    const int k = FindKeyLine(name, OneLine(key));
+    if (k < 0 || a + k >= m_lines.size())
         m_lines.insert(a + 1, line);
     else
         m_lines[a + k] = line;
@@ -187,7 +201,19 @@ double TNewInifile::ReadFloat(const QString &section, const QString &key, double
 
 void TNewInifile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    WriteString(section.toUtf8(), key.toUtf8(), value.toUtf8());
+    const QByteArray s = section.toUtf8();
+    const QByteArray k = key.toUtf8();
+    // A stored value that reads as this text is kept byte for byte: bytes that are not
+    // UTF-8 (a folder name in another encoding) read as replacement characters, and
+    // writing the text back would replace the bytes the user had.
+    if (FindSectionLine(s) >= 0 && FindKeyLine(s, k) >= 0) {
+        const QByteArray stored = ReadString(s, k, QByteArray());
+        if (QString::fromUtf8(stored) == value) {
+            WriteString(s, k, stored);
+            return;
+        }
+    }
+    WriteString(s, k, value.toUtf8());
 }
 
 void TNewInifile::WriteInteger(const QString &section, const QString &key, int value)

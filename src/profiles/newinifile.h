@@ -20,11 +20,13 @@ public:
     int ReadInteger(const QByteArray &section, const QByteArray &key, int def) const;
     bool ReadBool(const QByteArray &section, const QByteArray &key, bool def) const;
     double ReadFloat(const QByteArray &section, const QByteArray &key, double def) const;
+    // CR, LF and NUL bytes in the section, key or value are stored as blanks.
     void WriteString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
     void WriteInteger(const QByteArray &section, const QByteArray &key, int value);
     void WriteBool(const QByteArray &section, const QByteArray &key, bool value);
 
-    // Text (UTF-8) conveniences over the byte operations above.
+    // Text (UTF-8) conveniences over the byte operations above. Writing a text that the
+    // stored value already reads as leaves the stored bytes as they are.
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     int ReadInteger(const QString &section, const QString &key, int def) const;
     bool ReadBool(const QString &section, const QString &key, bool def) const;
@@ -86,6 +88,9 @@ private:
 // ignored. The store is released even when the write fails (the FileError then reaches
 // the caller).
 void SaveAndFree(TNewInifile *&store);
+
+// The text with every CR, LF and NUL byte replaced by a blank: what a stored line may hold.
+QByteArray OneLine(const QByteArray &text);
 
 // Folds "A".."Z" to lower case and leaves every other byte as it is.
 QByteArray FoldAscii(const QByteArray &text);

@@ -115,6 +115,16 @@ private:
     std::unique_ptr<TNewInifile> m_store;
 };
 
+// The number of parameters the profile declares ("Para" of "Main"). More than a profile
+// can hold means a damaged file; reading that many would take hours.
+int ParameterCount(const ProfileStore &store)
+{
+    const int n = store->ReadInteger(Main, QStringLiteral("Para"), 0);
+    if (n > MaxProfileParameters)
+        throw DamagedProfileError(store->FileName(), n, MaxProfileParameters);
+    return n;
+}
+
 // The parameter names in the order of the numbered keys of "Main".
 QString ParameterName(const ProfileStore &store, int i)
 {
@@ -152,7 +162,7 @@ void LoadProfileIntoEditors(const QString &path, const ProfileEditors &editors, 
     ProfileStore store(path);
     if (outputExt)
         *outputExt = QLatin1Char('.') + store->ReadString(Main, QStringLiteral("Type"), QStringLiteral("mp4"));
-    const int n = store->ReadInteger(Main, QStringLiteral("Para"), 0);
+    const int n = ParameterCount(store);
     EditorRows *editor = nullptr;
     for (int i = 0; i < n; ++i) {
         const QString name = ParameterName(store, i);
@@ -189,7 +199,7 @@ void SaveEditorsToProfile(const QString &path, const ProfileEditors &editors)
     if (!QFileInfo(path).isFile())
         return;
     ProfileStore store(path);
-    const int n = store->ReadInteger(Main, QStringLiteral("Para"), 0);
+    const int n = ParameterCount(store);
     EditorRows *editor = nullptr;
     for (int i = 0; i < n; ++i) {
         const QString name = ParameterName(store, i);
@@ -206,8 +216,13 @@ void SaveEditorsToProfile(const QString &path, const ProfileEditors &editors)
         if (store->ReadBool(name, QStringLiteral("List"), true)) {
             store->WriteInteger(name, QStringLiteral("Index"), IndexOfNoCase(editor->pickItems(name), v));
         } else {
-            store->WriteString(name, QStringLiteral("Caption"), v);
-            store->WriteString(name, QStringLiteral("Value"), v);
+            // The row shows the caption; when it is unchanged its bytes (UTF-8 or not) are
+            // what both keys get.
+            const QByteArray section = name.toUtf8();
+            const QByteArray caption = store->ReadString(section, QByteArray("Caption"), QByteArray());
+            const QByteArray bytes = QString::fromUtf8(caption) == v ? caption : v.toUtf8();
+            store->WriteString(section, QByteArray("Caption"), bytes);
+            store->WriteString(section, QByteArray("Value"), bytes);
         }
     }
     store.release(true);
@@ -298,7 +313,7 @@ void BuildEncoderOptions(const QString &path, const ProfileEditors &editors, QSt
     if (!QFileInfo(path).isFile())
         return;
     ProfileStore store(path);
-    const int n = store->ReadInteger(Main, QStringLiteral("Para"), 0);
+    const int n = ParameterCount(store);
     QString built;
     EditorRows *editor = nullptr;
     for (int i = 0; i < n; ++i) {

@@ -57,6 +57,10 @@ QString ProfilePathIn(const QStringList &folders, const QString &name);
 // Items of a comma-terminated list: "a,b,c," gives a, b, c; text after the last comma is dropped.
 QStringList SplitCommaList(const QString &text);
 
+// The most parameters ("Para") a profile can hold. A profile declaring more is damaged:
+// loading, saving and building options raise DamagedProfileError for it.
+inline constexpr int MaxProfileParameters = 1000;
+
 // Fills the editors from the profile at path and sets *outputExt ("." + Type) when
 // outputExt is given. Nothing happens when the file does not exist. Raises
 // ListIndexError for an Index outside its caption list (the rows made so far remain).

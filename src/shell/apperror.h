@@ -33,3 +33,18 @@ public:
 private:
     int m_index;
 };
+
+// A profile whose text cannot be what the program wrote (it declares more parameters than
+// a profile can hold); the text names the file.
+class DamagedProfileError : public AppError
+{
+public:
+    DamagedProfileError(const QString &path, int parameters, int most)
+        : AppError(QStringLiteral("The profile \"%1\" is damaged: it declares %2 parameters, more than the "
+                                  "%3 a profile can hold.")
+                       .arg(path)
+                       .arg(parameters)
+                       .arg(most))
+    {
+    }
+};

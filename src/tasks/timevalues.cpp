@@ -28,7 +28,9 @@ double TimeToSeconds(const QString &text)
     const long long whole = static_cast<long long>(*hv) * 3600 + static_cast<long long>(*mv) * 60;
     if (whole > std::numeric_limits<int>::max() || whole < std::numeric_limits<int>::min())
         return -1;
-    return static_cast<double>(whole) + *sv;
+    // Only times that can be written again are read ("1e400" seconds, say, are not a time).
+    const double x = static_cast<double>(whole) + *sv;
+    return std::fabs(x) < TimeRangeSeconds ? x : -1;
 }
 
 static QString twoDigits(long long v)
@@ -41,6 +43,9 @@ static QString twoDigits(long long v)
 
 QString SecondsToTime(double x)
 {
+    // NaN fails this too.
+    if (!(std::fabs(x) < TimeRangeSeconds))
+        return QString();
     long long t = static_cast<long long>(std::trunc(x));
     long long h = t / 3600;
     long long m = (t - 3600 * h) / 60;
@@ -52,11 +57,17 @@ QString SecondsToTime(double x)
         // Carry into the seconds: 59.96 is written 00:01:00, not 00:00:59.10.
         t += f / 10;
         f = 0;
+        // Just below the range's end the carry can reach it: no text that could not be read.
+        if (static_cast<double>(t) <= -TimeRangeSeconds || static_cast<double>(t) >= TimeRangeSeconds)
+            return QString();
         h = t / 3600;
         m = (t - 3600 * h) / 60;
         s = t - 3600 * h - 60 * m;
     }
-    QString text = twoDigits(h) + QLatin1Char(':') + twoDigits(m) + QLatin1Char(':') + twoDigits(s);
+    // A negative fraction with no negative seconds to carry its sign (-0.5, -60.5) puts a
+    // "-" before the seconds' zeros: the text must not read back as a positive value.
+    const QString seconds = s == 0 && f < 0 ? QStringLiteral("-00") : twoDigits(s);
+    QString text = twoDigits(h) + QLatin1Char(':') + twoDigits(m) + QLatin1Char(':') + seconds;
     if (f != 0)
         text += QLatin1Char('.') + QString::number(f < 0 ? -f : f);
     return text;

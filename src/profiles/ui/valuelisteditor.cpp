@@ -55,7 +55,7 @@ bool EditorRowsModel::setData(const QModelIndex &index, const QVariant &value, i
     if (role != Qt::EditRole || index.column() != 1 || index.row() >= m_rows->rowCount())
         return false;
     const EditorRows::Row &r = m_rows->row(index.row());
-    const QString v = value.toString();
+    const QString v = OneLineValue(value.toString());
     if (r.pickList && !r.items.contains(v))
         return false;
     if (!r.pickList && r.readOnly)
