@@ -185,6 +185,9 @@ private Q_SLOTS:
                                           << "--start \"5\" is not a time";
         QTest::newRow("end not a time") << QStringList{QStringLiteral("--end"), QStringLiteral("00:0x:05"), clip} << 2
                                         << "" << "--end \"00:0x:05\" is not a time";
+        // Beyond what a time text can hold (never "-t -1" for the encoder).
+        QTest::newRow("end no time text can hold") << QStringList{QStringLiteral("--end"), QStringLiteral("0:0:1e12"), clip}
+                                                   << 2 << "" << "--end \"0:0:1e12\" is not a time";
         QTest::newRow("rename and overwrite")
             << QStringList{QStringLiteral("--rename"), QStringLiteral("--overwrite"), clip} << 2 << ""
             << "exclude each other";
@@ -240,9 +243,6 @@ private Q_SLOTS:
                            QStringLiteral("00:00:02")}
             << "" << profile + QStringLiteral(" -t 2") << "prefs-out/clip1.mp4"
             << "\"%CLIP1%\": start time 00:00:05 refused; the task starts at 00:00:00.";
-        QTest::newRow("end no time text can hold is refused")
-            << QStringList{QStringLiteral("--end"), QStringLiteral("0:0:1e12")} << "" << profile
-            << "prefs-out/clip1.mp4" << "\"%CLIP1%\": end time 0:0:1e12 refused; the task ends at %END%.";
         QTest::newRow("less than a tenth is refused")
             << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:00.04")} << "" << profile
             << "prefs-out/clip1.mp4" << "\"%CLIP1%\": end time 00:00:00.04 refused; the task ends at %END%.";
