@@ -49,68 +49,6 @@ QStringList DialogAddOrder(const QStringList &chosen)
     return order;
 }
 
-TaskAdder::TaskAdder(TaskList &list, Prober probe)
-    : inputExts(DefaultInputExts()), folderMask(BuildFolderMask(inputExts)), m_list(list), m_probe(std::move(probe))
-{
-}
-
-bool TaskAdder::addFile(const QString &path)
-{
-    for (int row = 0; row < m_list.count(); ++row) {
-        if (m_list.cell(row, ColCaption) == path)
-            return false;
-    }
-    const int row = m_list.appendRow(path);
-    const ProbeResults probe = m_probe ? m_probe(path) : ProbeResults();
-    m_list.WriteTaskRow(row, ColAll, NewTaskRecord(path, probe, outputExt ? outputExt() : QString()));
-    return true;
-}
-
-int TaskAdder::addFolder(const QString &folder)
-{
-    int added = 0;
-    const QString dir = AddTrailingBackslash(folder);
-    for (const QString &name : FolderTaskFiles(folder, folderMask)) {
-        if (beforeFolderFile && !beforeFolderFile())
-            break;
-        if (addFile(dir + name))
-            ++added;
-    }
-    return added;
-}
-
-int TaskAdder::addCommandLine(const QStringList &paths, QStringList *skipped)
-{
-    int added = 0;
-    for (const QString &p : paths) {
-        const QFileInfo info(p);
-        if (!p.isEmpty() && info.exists() && !info.isDir()) {
-            if (HasSupportedExt(p, inputExts)) {
-                added += addFile(p) ? 1 : 0;
-                continue;
-            }
-        } else if (!p.isEmpty() && info.isDir()) {
-            added += addFolder(p);
-            continue;
-        }
-        if (skipped)
-            skipped->append(p);
-    }
-    return added;
-}
-
-int TaskAdder::addDropped(const QStringList &paths)
-{
-    int added = 0;
-    for (const QString &p : paths) {
-        if (!p.isEmpty() && QFileInfo(p).isDir())
-            added += addFolder(p);
-        else if (HasSupportedExt(p, inputExts))
-            added += addFile(p) ? 1 : 0;
-    }
-    return added;
-}
-
 int RemoveSelectedTasks(TaskList &list)
 {
     const QList<int> rows = list.selectedRows();

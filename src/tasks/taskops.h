@@ -1,7 +1,8 @@
 #pragma once
-// Task-list operations that need no window: adding files, folders, command-line and
-// dropped paths as probed tasks; removing and moving the selected rows; checking a
-// task's output options. The window and the command-line tool share them.
+// Task-list operations that need no window: the record of a new task, the files a
+// folder adds, the dialog's order; removing and moving the selected rows; checking a
+// task's output options. The window and the command-line tool share them (adding
+// itself is the intake's, tasks/taskintake.h).
 #include "conversion/probe.h"
 #include "tasks/tasklist.h"
 
@@ -21,39 +22,6 @@ QStringList FolderTaskFiles(const QString &folder, const QString &folderMask);
 // The order in which files chosen in the open dialog are added: the second to the last
 // in the dialog's order, then the first.
 QStringList DialogAddOrder(const QStringList &chosen);
-
-// Adds tasks to a list, probing each new file.
-class TaskAdder
-{
-public:
-    using Prober = std::function<ProbeResults(const QString &path)>;
-
-    TaskAdder(TaskList &list, Prober probe);
-
-    // The output extension a new task takes, asked for each task as it is added.
-    std::function<QString()> outputExt;
-    // Runs before each file of a folder (the window lets pending events run here);
-    // returning false ends the folder add.
-    std::function<bool()> beforeFolderFile;
-    QStringList inputExts;  // supported extensions, lower case with the dot
-    QString folderMask;     // "*" + extension + ";" for each of them
-
-    // Adds one task unless a row's source path equals path exactly (letter case
-    // counts). True when a row was added.
-    bool addFile(const QString &path);
-    // Adds the files FolderTaskFiles gives, in its order. Returns the rows added.
-    int addFolder(const QString &folder);
-    // The command line's paths: an existing file with a supported extension becomes a
-    // task, an existing folder adds its files, anything else is skipped (and collected
-    // in *skipped when given).
-    int addCommandLine(const QStringList &paths, QStringList *skipped = nullptr);
-    // Dropped paths: a folder adds its files, a path with a supported extension is added.
-    int addDropped(const QStringList &paths);
-
-private:
-    TaskList &m_list;
-    Prober m_probe;
-};
 
 // Removes the selected rows. Returns the number removed.
 int RemoveSelectedTasks(TaskList &list);
