@@ -301,7 +301,7 @@ int Main(const QStringList &args, const QString &appDir)
     const bool rename = o.rename.value_or(!prefs.general.overwrite);
     config.RenameSetting = [rename] { return rename; };
     config.OwnProcessGroup = true;
-    config.LogDir = AppLayout::forProgramDir(appDir).logDir();
+    config.LogDir = layout.logDir();
     if (!QFileInfo(config.OutputFolder).isDir()) {
         message(QStringLiteral("The output path \"%1\" does not exist. Please specify another one.")
                     .arg(config.OutputFolder));

@@ -159,7 +159,7 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
     config.RenameSetting = [this] { return SettingForm && SettingForm->rdbRename->isChecked(); };
     // In a group of its own the encoder can be paused as a whole, and it ends with us.
     config.OwnProcessGroup = true;
-    config.LogDir = AppLayout::forProgramDir(AppDir).logDir();
+    config.LogDir = Layout.logDir();
     if (rows.isEmpty())
         Run->start(config);
     else
