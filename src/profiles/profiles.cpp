@@ -3,11 +3,11 @@
 #include "profiles/newinifile.h"
 #include "shell/apperror.h"
 #include "shell/applayout.h"
+#include "shell/filecopy.h"
 #include "tasks/taskrecord.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <memory>
 
 QStringList ListFilesByExt(const QString &folder, const QString &ext)
@@ -234,26 +234,8 @@ void SaveProfileAs(const QString &source, const QString &target, const ProfileEd
     if (!from.isFile())
         return;
     // Saving a profile onto itself only writes the choices.
-    if (from.canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
-        const auto fail = [&](const QString &reason) {
-            return FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(target, reason));
-        };
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly))
-            throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(source, in.errorString()));
-        const QByteArray bytes = in.readAll();
-        QSaveFile out(target);
-        out.setDirectWriteFallback(false);
-        if (!out.open(QIODevice::WriteOnly))
-            throw fail(out.errorString());
-        if (out.write(bytes) != bytes.size()) {
-            const QString reason = out.errorString();
-            out.cancelWriting();
-            throw fail(reason);
-        }
-        if (!out.commit())
-            throw fail(out.errorString());
-    }
+    if (from.canonicalFilePath() != QFileInfo(target).canonicalFilePath())
+        CopyFileWhole(source, target);
     SaveEditorsToProfile(target, editors);
 }
 

@@ -3,12 +3,12 @@
 #include "profiles/newinifile.h"
 #include "shell/apperror.h"
 #include "shell/applayout.h"
+#include "shell/filecopy.h"
 #include "shell/product.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const QString kOutputPath = QStringLiteral("Output Path");
@@ -95,24 +95,7 @@ void SeedPreferences(const AppLayout &layout)
         return;
     if (!QDir().mkpath(layout.configDir()))
         throw FileError(QStringLiteral("Cannot create folder \"%1\".").arg(layout.configDir()));
-    QFile in(layout.shippedPreferencesPath());
-    if (!in.exists())
+    if (!QFile::exists(layout.shippedPreferencesPath()))
         return;
-    const auto fail = [&](const QString &reason) {
-        return FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(target, reason));
-    };
-    if (!in.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(in.fileName(), in.errorString()));
-    const QByteArray bytes = in.readAll();
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        throw fail(out.errorString());
-    if (out.write(bytes) != bytes.size()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        throw fail(reason);
-    }
-    if (!out.commit())
-        throw fail(out.errorString());
+    CopyFileWhole(layout.shippedPreferencesPath(), target);
 }
