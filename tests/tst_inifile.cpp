@@ -198,6 +198,45 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), QByteArray("a\r\nb\r\nc\r\n\r\nd\r\n"));
     }
 
+    // Saving writes the file only when its bytes would change: a file that already holds
+    // the text keeps its modification time; any difference (a value, a line end) rewrites it.
+    void saveWritesOnlyChanges_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("value");  // written to [Main] Overwrite; empty: nothing
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("untouched") << QByteArray("[Main]\r\nOverwrite=1\r\n") << QByteArray()
+                                   << QByteArray("[Main]\r\nOverwrite=1\r\n");
+        QTest::newRow("same value") << QByteArray("[Main]\r\nOverwrite=1\r\n") << QByteArray("1")
+                                    << QByteArray("[Main]\r\nOverwrite=1\r\n");
+        QTest::newRow("new value") << QByteArray("[Main]\r\nOverwrite=1\r\n") << QByteArray("0")
+                                   << QByteArray("[Main]\r\nOverwrite=0\r\n");
+        QTest::newRow("line ends") << QByteArray("[Main]\nOverwrite=1\n") << QByteArray()
+                                   << QByteArray("[Main]\r\nOverwrite=1\r\n");
+        QTest::newRow("same length") << QByteArray("[Main]\r\nOverwrite=1\r\n") << QByteArray("2")
+                                     << QByteArray("[Main]\r\nOverwrite=2\r\n");
+    }
+    void saveWritesOnlyChanges()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, after);
+        const QString path = file(before);
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        auto *store = new TNewInifile(path);
+        if (!value.isEmpty())
+            store->WriteString(QByteArray("Main"), QByteArray("Overwrite"), value);
+        SaveAndFree(store);
+        QCOMPARE(readFile(path), after);
+        const bool kept = QFileInfo(path).lastModified().secsTo(old) == 0;
+        QCOMPARE(kept, before == after);
+    }
+
     void missingFileGivesEmptyFile()
     {
         const QString path = m_dir.filePath(QStringLiteral("new.ini"));

@@ -240,9 +240,16 @@ void TNewInifile::Save() const
     const QFileInfo info(m_fileName);
     if (info.exists() && !info.isDir() && !(info.permissions() & QFileDevice::WriteOwner))
         throw fail(QStringLiteral("The file is read-only."));
+    const QByteArray text = WholeText();
+    // A file that already holds exactly this text is left alone: the preferences are
+    // saved several times at every start, and each write would wait for the disk.
+    if (info.isFile() && info.size() == text.size()) {
+        QFile current(m_fileName);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
+            return;
+    }
     if (!file.open(QIODevice::WriteOnly))
         throw fail(file.errorString());
-    const QByteArray text = WholeText();
     if (file.write(text) != text.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

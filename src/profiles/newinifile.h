@@ -66,7 +66,7 @@ public:
 
     // Writes the whole text to the file, whole or not at all (a temporary file beside it,
     // then a rename). On failure raises FileError naming the path and the reason; the
-    // old file is left as it was.
+    // old file is left as it was. A file that already holds the text is not written.
     void Save() const;
 
     // Splitting rule: lines end at CR LF, lone CR or lone LF; a trailing terminator
