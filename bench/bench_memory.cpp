@@ -17,7 +17,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -47,7 +46,7 @@ qint64 statusKb(const char *field)
 int child(int argc, char *argv[])
 {
     OrvelleApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    UseProgramStyle();
     const QStringList args = QCoreApplication::arguments();
     const int tasks = args.value(2).toInt();
     const QString appDir = args.value(3), folder = args.value(4);

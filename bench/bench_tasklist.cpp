@@ -29,7 +29,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -139,7 +138,7 @@ void settle()
 int child(int argc, char *argv[])
 {
     OrvelleApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    UseProgramStyle();
     const QStringList args = QCoreApplication::arguments();
     const int tasks = args.value(2).toInt(), remove = args.value(3).toInt();
     const QString appDir = args.value(4);

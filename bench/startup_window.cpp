@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     window->resize(790, 505);
 #else
     OrvelleApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    UseProgramStyle();
     const qint64 appNs = Bench::monotonicNs();
     const QString appDir = QCoreApplication::arguments().value(1);
     const QStringList files = QCoreApplication::arguments().mid(2);

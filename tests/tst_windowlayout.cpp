@@ -171,6 +171,40 @@ private Q_SLOTS:
         }
     }
 
+    // The program's own icons: each button shows a picture of its own at the sizes the
+    // window uses, and a disabled button shows it greyed.
+    void drawnIcons()
+    {
+        auto f = shown();
+        QVERIFY(f);
+        const QList<QToolButton *> buttons{f->tbtnAddFile, f->tbtnAddDir, f->tbtnUp,      f->tbtnDown,
+                                           f->tbtnRemove,  f->tbtnClear,  f->tbtnStart,   f->tbtnStop,
+                                           f->tbtnPause,   f->tbtnSetting, f->tbtnAbout,  f->tbtnHelp};
+        QSet<QByteArray> pictures;
+        for (QToolButton *b : buttons) {
+            for (int side : {16, 48}) {
+                const QImage normal = b->icon().pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+                QCOMPARE(normal.size(), QSize(side, side));
+                int opaque = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        opaque += normal.pixelColor(x, y).alpha() > 200;
+                QVERIFY2(opaque > side * side / 8, qPrintable(b->toolTip()));
+                if (side == 48) {
+                    pictures.insert(QByteArray(reinterpret_cast<const char *>(normal.constBits()), normal.sizeInBytes()));
+                    const QImage disabled =
+                        b->icon().pixmap(side, side, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+                    int disabledColoured = 0;
+                    for (int y = 0; y < side; ++y)
+                        for (int x = 0; x < side; ++x)
+                            disabledColoured += disabled.pixelColor(x, y).hsvSaturation() > 60;
+                    QVERIFY2(disabledColoured == 0 && disabled != normal, qPrintable(b->toolTip()));
+                }
+            }
+        }
+        QCOMPARE(pictures.size(), buttons.size());
+    }
+
     // Only a drag with the left button alone moves the splitter bar: another button or
     // any modifier key held leaves the pane as it is.
     void splitterDrag_data()

@@ -5,9 +5,52 @@
 #include "settings/ui/settingform.h"
 #include "shell/product.h"
 #include "shell/ui/aboutform.h"
+#include "shell/ui/drawnicons.h"
 #include "shell/ui/processform.h"
 
+#include <QGroupBox>
 #include <QMessageBox>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <algorithm>
+
+namespace {
+class ProgramStyle : public QProxyStyle
+{
+public:
+    ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+            return MakeDrawnIcon(DrawnIcon::More);
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+    // A group box's frame, as Fusion shows it (a faint rounded outline), drawn rather than
+    // read from Fusion's image: the one image a window of group boxes would load.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_FrameGroupBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        constexpr int GroupBoxTopMargin = 3;
+        const auto *box = qobject_cast<const QGroupBox *>(widget);
+        int top = GroupBoxTopMargin;
+        if (!box || box->isCheckable() || !box->title().isEmpty())
+            top += std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget), option->fontMetrics.height());
+        const QRectF frame = QRectF(option->rect.adjusted(0, top, 0, 0)).adjusted(1.5, 1.5, -0.5, -0.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor(0x75, 0x75, 0x75, 0x32), 1));
+        painter->setBrush(QColor(0, 0, 0, 3));
+        painter->drawRoundedRect(frame, 2, 2);
+        painter->restore();
+    }
+};
+}  // namespace
 
 OrvelleApplication::OrvelleApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -24,6 +67,8 @@ bool OrvelleApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
+
+void UseProgramStyle() { QApplication::setStyle(new ProgramStyle); }
 
 void ShowErrorMessage(const QString &text)
 {

@@ -18,6 +18,10 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// The program's look: Fusion, with the program's own drawn icon where a tool bar would
+// read one from images (every tool bar makes its overflow button when it is created).
+void UseProgramStyle();
+
 // Shows an error's text in a message box over the active window.
 void ShowErrorMessage(const QString &text);
 

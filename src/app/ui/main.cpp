@@ -2,7 +2,6 @@
 #include "app/ui/closesignals.h"
 #include "app/ui/mainform.h"
 
-#include <QStyleFactory>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -10,7 +9,7 @@
 int main(int argc, char *argv[])
 {
     OrvelleApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    UseProgramStyle();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     std::unique_ptr<TMainForm> mainForm;

@@ -7,6 +7,7 @@
 #include "shell/applayout.h"
 #include "shell/product.h"
 #include "shell/startup.h"
+#include "shell/ui/drawnicons.h"
 #include "shell/ui/folderpicker.h"
 #include "tasks/taskrecord.h"
 #include "tasks/ui/repaintbatcher.h"
@@ -102,13 +103,13 @@ void TMainForm::buildToolbar()
     Toolbar1->setContentsMargins(5, 5, 5, 5);
     Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, Toolbar1);
-    const auto button = [this](const QString &hint, const char *theme, QStyle::StandardPixmap fallback) {
+    const auto button = [this](const QString &hint, DrawnIcon icon) {
         auto *b = new QToolButton(Toolbar1);
         b->setToolTip(hint);
         b->setAutoRaise(true);
         b->setFixedSize(56, 54);
         b->setIconSize(QSize(48, 48));
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(theme), style()->standardIcon(fallback)));
+        b->setIcon(MakeDrawnIcon(icon));
         b->setFocusPolicy(Qt::NoFocus);
         Toolbar1->addWidget(b);
         return b;
@@ -118,23 +119,23 @@ void TMainForm::buildToolbar()
         g->setFixedWidth(w);
         Toolbar1->addWidget(g);
     };
-    tbtnAddFile = button(QStringLiteral("Add Video Files"), "list-add", QStyle::SP_FileIcon);
-    tbtnAddDir = button(QStringLiteral("Add Directory"), "folder-new", QStyle::SP_DirIcon);
+    tbtnAddFile = button(QStringLiteral("Add Video Files"), DrawnIcon::AddFile);
+    tbtnAddDir = button(QStringLiteral("Add Directory"), DrawnIcon::AddFolder);
     gap(8);
-    tbtnUp = button(QStringLiteral("Move Up"), "go-up", QStyle::SP_ArrowUp);
-    tbtnDown = button(QStringLiteral("Move Down"), "go-down", QStyle::SP_ArrowDown);
-    tbtnRemove = button(QStringLiteral("Remove"), "list-remove", QStyle::SP_DialogDiscardButton);
-    tbtnClear = button(QStringLiteral("Clear"), "edit-clear", QStyle::SP_TrashIcon);
+    tbtnUp = button(QStringLiteral("Move Up"), DrawnIcon::Up);
+    tbtnDown = button(QStringLiteral("Move Down"), DrawnIcon::Down);
+    tbtnRemove = button(QStringLiteral("Remove"), DrawnIcon::Remove);
+    tbtnClear = button(QStringLiteral("Clear"), DrawnIcon::Clear);
     gap(8);
-    tbtnStart = button(QStringLiteral("Start"), "media-playback-start", QStyle::SP_MediaPlay);
-    tbtnStop = button(QStringLiteral("Stop"), "media-playback-stop", QStyle::SP_MediaStop);
-    tbtnPause = button(QStringLiteral("Pause"), "media-playback-pause", QStyle::SP_MediaPause);
+    tbtnStart = button(QStringLiteral("Start"), DrawnIcon::Play);
+    tbtnStop = button(QStringLiteral("Stop"), DrawnIcon::Stop);
+    tbtnPause = button(QStringLiteral("Pause"), DrawnIcon::Pause);
     tbtnPause->setCheckable(true);
     gap(12);
-    tbtnSetting = button(QStringLiteral("Settings"), "preferences-system", QStyle::SP_FileDialogDetailedView);
+    tbtnSetting = button(QStringLiteral("Settings"), DrawnIcon::Settings);
     gap(8);
-    tbtnAbout = button(QStringLiteral("About"), "help-about", QStyle::SP_MessageBoxInformation);
-    tbtnHelp = button(QStringLiteral("Help"), "help-contents", QStyle::SP_DialogHelpButton);
+    tbtnAbout = button(QStringLiteral("About"), DrawnIcon::About);
+    tbtnHelp = button(QStringLiteral("Help"), DrawnIcon::Help);
     for (QToolButton *b : {tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart, tbtnStop, tbtnPause})
         b->setEnabled(false);
     // 75 pixels high. Set last: a tool bar forgets its minimum size when its icon size is set.

@@ -1,5 +1,7 @@
 #include "preview/ui/previewplayer.h"
 
+#include "shell/ui/drawnicons.h"
+
 #include <QApplication>
 #include <QAudioOutput>
 #include <QHBoxLayout>
@@ -83,17 +85,17 @@ TPreviewPlayer::TPreviewPlayer(QWidget *parent) : QWidget(parent)
     strip->addWidget(TrackBar);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(1);
-    const auto button = [this](QStyle::StandardPixmap icon, const QString &hint) {
+    const auto button = [this](DrawnIcon icon, const QString &hint) {
         auto *b = new QToolButton(panPreviewButton);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(MakeDrawnIcon(icon));
         b->setToolTip(hint);
         b->setAutoRaise(true);
         b->setFixedSize(23, 22);
         return b;
     };
-    sbtnPlay = button(QStyle::SP_MediaPlay, QStringLiteral("Play"));
-    sbtnPause = button(QStyle::SP_MediaPause, QStringLiteral("Pause / Resume"));
-    sbtnStop = button(QStyle::SP_MediaStop, QStringLiteral("Stop"));
+    sbtnPlay = button(DrawnIcon::Play, QStringLiteral("Play"));
+    sbtnPause = button(DrawnIcon::Pause, QStringLiteral("Pause / Resume"));
+    sbtnStop = button(DrawnIcon::Stop, QStringLiteral("Stop"));
     labPreviewTime = new QLabel(QStringLiteral("00:00:00"), panPreviewButton);
     labPreviewTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QToolButton *b : {sbtnPlay, sbtnPause, sbtnStop})

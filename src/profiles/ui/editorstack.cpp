@@ -4,7 +4,34 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QVBoxLayout>
+
+namespace {
+// The small fold button: a light rounded face with its "+" or "-" centred in black on the
+// whole face, without the padding a push button keeps around its text.
+class TFoldButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient face(0, 0, 0, height());
+        face.setColorAt(0, isDown() ? QColor(0xde, 0xde, 0xde) : QColor(0xfc, 0xfc, 0xfc));
+        face.setColorAt(1, isDown() ? QColor(0xe8, 0xe8, 0xe8) : QColor(0xee, 0xee, 0xee));
+        p.setPen(QColor(0xab, 0xab, 0xab));
+        p.setBrush(face);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        p.setPen(Qt::black);
+        p.drawText(rect().translated(0, -1), Qt::AlignCenter, text());
+    }
+};
+}  // namespace
 
 THeaderBar::THeaderBar(const QString &caption, QWidget *parent) : QFrame(parent)
 {
@@ -22,12 +49,11 @@ THeaderBar::THeaderBar(const QString &caption, QWidget *parent) : QFrame(parent)
     label->setPalette(black);
     label->setGeometry(0, 0, 400, 18);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_button = new QPushButton(QStringLiteral("-"), this);
+    m_button = new TFoldButton(QStringLiteral("-"), this);
     m_button->setFont(bold);
     m_button->setPalette(black);
     m_button->setGeometry(5, 3, 12, 12);
     m_button->setFocusPolicy(Qt::NoFocus);
-    m_button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; margin: 0px; color: black; }"));
 }
 
 void THeaderBar::mouseDoubleClickEvent(QMouseEvent *event)

@@ -6,6 +6,7 @@
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "shell/apperror.h"
+#include "shell/ui/drawnicons.h"
 #include "shell/ui/folderpicker.h"
 #include "tasks/taskrecord.h"
 
@@ -95,7 +96,7 @@ void TSettingForm::buildGeneralPage()
     labOutputDir = new QLabel(QStringLiteral("Default Output Path:"), tabGeneral);
     edtOutputDir = new QLineEdit(tabGeneral);
     sbtnBrowse = new QToolButton(tabGeneral);
-    sbtnBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    sbtnBrowse->setIcon(MakeDrawnIcon(DrawnIcon::Folder));
     sbtnBrowse->setFixedSize(23, 22);
     sbtnBrowse->setAutoRaise(true);
     sbtnBrowse->setToolTip(QStringLiteral("Select the output directory."));

@@ -2,6 +2,7 @@
 
 #include "app/ui/mainform.h"
 #include "shell/product.h"
+#include "shell/ui/drawnicons.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -47,9 +48,7 @@ TAboutForm::TAboutForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm
     imgLogo = new QLabel(upper);
     imgLogo->setGeometry(20, 20, 96, 96);
     imgLogo->setAlignment(Qt::AlignCenter);
-    imgLogo->setPixmap(QIcon::fromTheme(QStringLiteral("video-x-generic"),
-                                        style()->standardIcon(QStyle::SP_MediaPlay))
-                           .pixmap(64, 64));
+    imgLogo->setPixmap(MakeDrawnIcon(DrawnIcon::Video).pixmap(64, 64));
     labProgramName = new QLabel(upper);
     labProgramName->setGeometry(136, 22, 350, 26);
     QFont big = font();
