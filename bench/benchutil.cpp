@@ -46,6 +46,10 @@ QString makeProgramDir(const QString &dir, const QString &encoder, bool shippedD
     QFile::remove(appDir + QStringLiteral("wmaspi.dll"));
     if (!QFile::link(encoder, appDir + QStringLiteral("wmaspi.dll")))
         return QString();
+    // The preview's media module, as beside the built program.
+    const QString module = QStringLiteral("orvelle-preview-media.so");
+    QFile::remove(appDir + module);
+    QFile::link(builtAppDir() + module, appDir + module);
     if (shippedData) {
         const QString from = builtAppDir();
         if (!QDir().mkpath(appDir + QStringLiteral("Profiles")))

@@ -7,8 +7,9 @@
 namespace TestUtil {
 // The built program directory (with its trailing "/").
 QString builtAppDir();
-// A fresh program directory in dir: wmaspi.dll linked to ffmpeg, and optionally the
-// shipped Profiles and Preferences.ini copied in. Returns the path with a trailing "/".
+// A fresh program directory in dir: wmaspi.dll linked to ffmpeg, the preview's media
+// module linked to the built one, and optionally the shipped Profiles and Preferences.ini
+// copied in. Returns the path with a trailing "/".
 QString makeAppDir(const QTemporaryDir &dir, bool withShippedData = true);
 // Writes bytes to a file, making its folder; returns the path.
 QString writeFile(const QString &path, const QByteArray &bytes);

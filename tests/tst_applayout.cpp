@@ -146,11 +146,13 @@ private Q_SLOTS:
             QCOMPARE(l.userProfilesDir(), t.bin + "Profiles/");
             QCOMPARE(l.logDir(), t.bin + "logs/");
             QCOMPARE(l.readablePreferencesPath(), l.preferencesPath());
+            QCOMPARE(l.previewModulePath(), t.bin + "orvelle-preview-media.so");
             return;
         }
         QCOMPARE(l.dataDir(), t.share);
         QCOMPARE(l.shippedPreferencesPath(), t.share + "Preferences.ini");
         QCOMPARE(l.manualPath(), t.share + "manual/index.html");
+        QCOMPARE(l.previewModulePath(), t.root.path() + "/usr/lib/orvelle/orvelle-preview-media.so");
         const QString config = xdgUsed ? xdgBase + "/config/" : t.home + ".config/";
         const QString data = xdgUsed ? xdgBase + "/data/" : t.home + ".local/share/";
         const QString state = xdgUsed ? xdgBase + "/state/" : t.home + ".local/state/";

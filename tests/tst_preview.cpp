@@ -105,6 +105,32 @@ private Q_SLOTS:
         QCOMPARE(f->Preview->state(), TPreviewPlayer::NotAvailable);
     }
 
+    // Without the media module the pane says why it cannot play, once the user asks it to;
+    // the buttons then do nothing, and nothing is raised.
+    void moduleMissing()
+    {
+        QTemporaryDir dir;
+        const QString appDir = TestUtil::makeAppDir(dir);
+        QVERIFY(QFile::remove(appDir + QStringLiteral("orvelle-preview-media.so")));
+        std::unique_ptr<TMainForm> f(CreateWindows(appDir, {}).MainForm);
+        f->Tasks.appendRow(m_clip);
+        f->show();
+        QVERIFY(f->Preview->labUnavailable->isHidden());
+        f->sbtnPlay->click();
+        QVERIFY(f->Preview->labUnavailable->isVisible());
+        QVERIFY2(f->Preview->labUnavailable->text().startsWith(QStringLiteral("The preview is not available: ")),
+                 qPrintable(f->Preview->labUnavailable->text()));
+        QVERIFY(f->Preview->labUnavailable->text().contains(QStringLiteral("orvelle-preview-media.so")));
+        QVERIFY(!f->Preview->FilterGraph);
+        QCOMPARE(f->Preview->state(), TPreviewPlayer::NotAvailable);
+        f->sbtnPause->click();
+        f->sbtnStop->click();
+        f->sbtnPlay->click();
+        QTest::qWait(2 * TPreviewPlayer::TimerInterval);
+        QCOMPARE(f->labPreviewTime->text(), QStringLiteral("00:00:00"));
+        QVERIFY(!anyMessageBox());
+    }
+
     // Buttons that find nothing to play leave everything as it was.
     void nothingToPlay_data()
     {
@@ -341,7 +367,7 @@ private Q_SLOTS:
         QSignalSpy ticks(f->Preview, &TPreviewPlayer::trackBarTimer);
         f->PreviewSelectedTask();
         // GStreamer does not always report such a file as invalid; either way nothing plays.
-        QTest::qWaitFor([f] { return f->Preview->FilterGraph->mediaStatus() == QMediaPlayer::InvalidMedia; }, 3000);
+        (void)QTest::qWaitFor([f] { return f->Preview->FilterGraph->mediaStatus() == QMediaPlayer::InvalidMedia; }, 3000);
         QTest::qWait(2 * TPreviewPlayer::TimerInterval);
         QCOMPARE(ticks.count(), 0);
         QCOMPARE(f->labPreviewTime->text(), label);

@@ -73,4 +73,12 @@ QString AppLayout::readablePreferencesPath() const
     return shippedPreferencesPath();
 }
 
+QString AppLayout::previewModulePath() const
+{
+    const QString name = QStringLiteral("orvelle-preview-media.so");
+    if (m_portable)
+        return m_appDir + name;
+    return withSlash(m_appDir + QStringLiteral("../lib/orvelle")) + name;
+}
+
 QString AppLayout::helpFilePath() const { return m_appDir + Product::HelpFileName; }

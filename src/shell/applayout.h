@@ -51,6 +51,9 @@ public:
     QString readablePreferencesPath() const;
     // The help file the text names, beside the program.
     QString helpFilePath() const;
+    // The preview's media module: beside the program when portable, in the program's own
+    // library folder ("../lib/orvelle/" from the executable) when installed.
+    QString previewModulePath() const;
     // The user manual shipped as HTML.
     QString manualPath() const { return m_dataDir + QStringLiteral("manual/index.html"); }
     // The output folder before the user has chosen one, ending in "/": the program folder

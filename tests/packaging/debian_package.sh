@@ -45,6 +45,7 @@ installed=1
 apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$deb" >/dev/null \
   || fail "apt-get install $deb"
 [ -x /usr/bin/orvelle ] && [ -x /usr/bin/orvelle-cli ] || fail "the programs are not in /usr/bin"
+[ -f /usr/lib/orvelle/orvelle-preview-media.so ] || fail "the preview's media module is not in /usr/lib/orvelle"
 
 # The user: nobody, with a home folder of its own and every XDG folder inside it.
 home="$work/home"

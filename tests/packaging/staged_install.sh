@@ -19,6 +19,12 @@ for f in bin/orvelle bin/orvelle-cli share/orvelle/Preferences.ini \
   [ -f "$p/$f" ] || fail "$f is not installed"
 done
 [ -x "$p/bin/orvelle" ] && [ -x "$p/bin/orvelle-cli" ] || fail "the programs are not executable"
+# The preview's media module sits in the program's library folder; only it links Qt Multimedia.
+module="$p/lib/orvelle/orvelle-preview-media.so"
+[ -f "$module" ] || fail "lib/orvelle/orvelle-preview-media.so is not installed"
+ldd "$module" | grep -q 'libQt6Multimedia\.so' || fail "the media module does not link Qt Multimedia"
+! ldd "$module" | grep -q 'not found' || fail "the media module misses libraries"
+! ldd "$p/bin/orvelle" | grep -q 'libQt6Multimedia' || fail "the program links Qt Multimedia itself"
 [ ! -e "$p/bin/Profiles" ] && [ ! -e "$p/bin/wmaspi.dll" ] || fail "bin/ holds portable files"
 if [ -d "$(dirname "$0")/../../data/manual" ]; then
   [ -f "$p/share/orvelle/manual/index.html" ] || fail "the manual is not installed"

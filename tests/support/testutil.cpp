@@ -14,6 +14,8 @@ QString makeAppDir(const QTemporaryDir &dir, bool withShippedData)
 {
     const QString appDir = dir.path() + QLatin1Char('/');
     QFile::link(QStringLiteral(ORVELLE_FFMPEG), appDir + QStringLiteral("wmaspi.dll"));
+    const QString module = QStringLiteral("orvelle-preview-media.so");
+    QFile::link(QStringLiteral(ORVELLE_APPDIR) + module, appDir + module);
     if (withShippedData) {
         const QString data = QStringLiteral(ORVELLE_SOURCE_DIR) + QStringLiteral("data/");
         QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);

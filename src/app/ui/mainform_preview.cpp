@@ -10,7 +10,7 @@ void TMainForm::CreatePreviewPane()
 {
     auto *fill = new QVBoxLayout(panPreview);
     fill->setContentsMargins(0, 0, 0, 0);
-    Preview = new TPreviewPlayer(panPreview);
+    Preview = new TPreviewPlayer(Layout.previewModulePath(), panPreview);
     fill->addWidget(Preview);
     panPreviewButton = Preview->panPreviewButton;
     TrackBar = Preview->TrackBar;

@@ -1,20 +1,17 @@
 #include "preview/ui/previewplayer.h"
 
+#include "preview/ui/previewmedia.h"
 #include "shell/ui/drawnicons.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <QWheelEvent>
 
 namespace {
@@ -61,7 +58,8 @@ void TPreviewTrackBar::mouseReleaseEvent(QMouseEvent *event)
 // The wheel would move the handle without seeking: leave it to the parent.
 void TPreviewTrackBar::wheelEvent(QWheelEvent *event) { event->ignore(); }
 
-TPreviewPlayer::TPreviewPlayer(QWidget *parent) : QWidget(parent)
+TPreviewPlayer::TPreviewPlayer(const QString &modulePath, QWidget *parent)
+    : QWidget(parent), m_modulePath(modulePath)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -75,6 +73,14 @@ TPreviewPlayer::TPreviewPlayer(QWidget *parent) : QWidget(parent)
     VideoArea->setMinimumHeight(1);
     auto *fill = new QVBoxLayout(VideoArea);
     fill->setContentsMargins(0, 0, 0, 0);
+    labUnavailable = new QLabel(VideoArea);
+    labUnavailable->setWordWrap(true);
+    labUnavailable->setAlignment(Qt::AlignCenter);
+    labUnavailable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette light = labUnavailable->palette();
+    light.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    labUnavailable->setPalette(light);
+    labUnavailable->hide();
     column->addWidget(VideoArea, 1);
 
     panPreviewButton = new QWidget(this);
@@ -111,94 +117,101 @@ TPreviewPlayer::TPreviewPlayer(QWidget *parent) : QWidget(parent)
     connect(TrackBar, &TPreviewTrackBar::released, this, &TPreviewPlayer::seekToTrackBar);
 }
 
-void TPreviewPlayer::createPlayer()
+bool TPreviewPlayer::createPlayer()
 {
-    if (FilterGraph)
-        return;
-    VideoWindow1 = new QVideoWidget(VideoArea);
-    VideoWindow1->setAutoFillBackground(true);
-    VideoWindow1->setPalette(VideoArea->palette());
-    VideoArea->layout()->addWidget(VideoWindow1);
-    FilterGraph = new QMediaPlayer(this);
-    AudioOutput = new QAudioOutput(this);
-    FilterGraph->setAudioOutput(AudioOutput);
-    FilterGraph->setVideoOutput(VideoWindow1);
-    connect(FilterGraph, &QMediaPlayer::playbackStateChanged, this, &TPreviewPlayer::followPlayback);
+    if (m_media)
+        return true;
+    if (m_moduleFailed)
+        return false;
+    QString error;
+    m_media.reset(CreatePreviewMedia(m_modulePath, VideoArea, &error));
+    if (!m_media) {
+        // Once is enough: the module does not appear while the program runs.
+        m_moduleFailed = true;
+        labUnavailable->setText(QStringLiteral("The preview is not available: %1").arg(error));
+        VideoArea->layout()->addWidget(labUnavailable);
+        labUnavailable->show();
+        return false;
+    }
+    FilterGraph = m_media->player();
+    AudioOutput = m_media->audioOutput();
+    VideoWindow1 = m_media->videoWidget();
+    m_media->playbackChanged = [this] { followPlayback(); };
     // At the end of the file the bar shows the end once more before it rests.
-    connect(FilterGraph, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            updateTrackBar();
-    });
+    m_media->endReached = [this] { updateTrackBar(); };
+    return true;
 }
 
 TPreviewPlayer::~TPreviewPlayer()
 {
-    // The player goes first, while its outputs still exist.
+    // The player goes first, while its outputs still exist, and tells nobody.
     m_timer->stop();
-    if (FilterGraph)
-        FilterGraph->stop();
-    delete FilterGraph;
+    if (m_media) {
+        m_media->playbackChanged = nullptr;
+        m_media->endReached = nullptr;
+    }
+    m_media.reset();
     FilterGraph = nullptr;
 }
 
 void TPreviewPlayer::clear()
 {
-    if (!FilterGraph)
+    if (!m_media)
         return;
-    FilterGraph->stop();
-    FilterGraph->setSource(QUrl());
+    m_media->stop();
+    m_media->setSource(QString());
 }
 
 void TPreviewPlayer::renderFile(const QString &path)
 {
-    if (path.isEmpty() && !FilterGraph)
+    if (path.isEmpty() && !m_media)
         return;
-    createPlayer();
-    FilterGraph->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    if (createPlayer())
+        m_media->setSource(path);
 }
 
 void TPreviewPlayer::play()
 {
-    if (FilterGraph && !FilterGraph->source().isEmpty())
-        FilterGraph->play();
+    if (m_media && m_media->hasSource())
+        m_media->play();
 }
 
 void TPreviewPlayer::pause()
 {
-    if (FilterGraph)
-        FilterGraph->pause();
+    if (m_media)
+        m_media->pause();
 }
 
 void TPreviewPlayer::stop()
 {
-    if (FilterGraph)
-        FilterGraph->stop();
+    if (m_media)
+        m_media->stop();
 }
 
 TPreviewPlayer::State TPreviewPlayer::state() const
 {
-    if (!FilterGraph || FilterGraph->source().isEmpty())
+    if (!m_media || !m_media->hasSource())
         return NotAvailable;
-    switch (FilterGraph->playbackState()) {
-    case QMediaPlayer::PlayingState:
+    switch (m_media->playback()) {
+    case TPreviewMedia::Playing:
         return Playing;
-    case QMediaPlayer::PausedState:
+    case TPreviewMedia::Paused:
         return Paused;
-    case QMediaPlayer::StoppedState:
+    case TPreviewMedia::Stopped:
         break;
     }
     return Stopped;
 }
 
-qint64 TPreviewPlayer::currentPosition() const { return FilterGraph ? FilterGraph->position() : 0; }
+qint64 TPreviewPlayer::currentPosition() const { return m_media ? m_media->position() : 0; }
 
-qint64 TPreviewPlayer::stopPosition() const { return FilterGraph ? FilterGraph->duration() : 0; }
+qint64 TPreviewPlayer::stopPosition() const { return m_media ? m_media->duration() : 0; }
 
 bool TPreviewPlayer::isTimerRunning() const { return m_timer->isActive(); }
 
 void TPreviewPlayer::followPlayback()
 {
-    if (FilterGraph->playbackState() == QMediaPlayer::PlayingState)
+    if (m_media->playback() == TPreviewMedia::Playing)
         m_timer->start();
     else
         m_timer->stop();
@@ -207,18 +220,10 @@ void TPreviewPlayer::followPlayback()
 // A file that could not be opened reports no position worth showing.
 bool TPreviewPlayer::hasPlayableMedia() const
 {
-    if (!FilterGraph)
+    if (!m_media)
         return false;
-    switch (FilterGraph->mediaStatus()) {
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferingMedia:
-    case QMediaPlayer::BufferedMedia:
-    case QMediaPlayer::StalledMedia:
-    case QMediaPlayer::EndOfMedia:
-        return true;
-    default:
-        return false;
-    }
+    const TPreviewMedia::Status status = m_media->status();
+    return status == TPreviewMedia::Playable || status == TPreviewMedia::EndOfMedia;
 }
 
 // Range and position in whole seconds, truncated; left alone while the user holds the bar.
@@ -239,5 +244,5 @@ void TPreviewPlayer::seekToTrackBar()
     const int maximum = TrackBar->maximum();
     if (maximum <= 0 || !hasPlayableMedia())
         return;
-    FilterGraph->setPosition(stopPosition() * TrackBar->value() / maximum);
+    m_media->setPosition(stopPosition() * TrackBar->value() / maximum);
 }

@@ -3,10 +3,13 @@
 // Play, Pause / Resume and Stop buttons and the time played. The window that holds it
 // decides what the buttons do; the player offers the operations they need.
 // The media player, its video widget and its audio output are made when a file is first
-// loaded: they bring in the multimedia back end and its plugins, which a window that
-// never previews does not need. Until then the area is black and the controls rest.
+// loaded, by the preview's media module (see previewmedia.h): they bring in the multimedia
+// libraries and back end, which a window that never previews does not need. Until then
+// the area is black and the controls rest. When the module cannot be loaded the area
+// says so and the controls do nothing.
 #include <QSlider>
 #include <QWidget>
+#include <memory>
 
 class QAudioOutput;
 class QLabel;
@@ -14,6 +17,7 @@ class QMediaPlayer;
 class QTimer;
 class QToolButton;
 class QVideoWidget;
+class TPreviewMedia;
 
 // The seek bar. While the left button is held on it the player leaves it alone; letting
 // go reports released(), on which the player seeks. A click on the groove puts the
@@ -45,10 +49,11 @@ public:
     // How often the seek bar follows the playback, in milliseconds.
     static constexpr int TimerInterval = 1000;
 
-    explicit TPreviewPlayer(QWidget *parent = nullptr);
+    // modulePath: the preview's media module.
+    TPreviewPlayer(const QString &modulePath, QWidget *parent = nullptr);
     ~TPreviewPlayer() override;
 
-    // Made on first use (see above); null until then.
+    // Made on first use (see above); null until then, and when the module is missing.
     QMediaPlayer *FilterGraph = nullptr;
     QAudioOutput *AudioOutput = nullptr;
     QVideoWidget *VideoWindow1 = nullptr;
@@ -58,6 +63,8 @@ public:
     TPreviewTrackBar *TrackBar = nullptr;
     QToolButton *sbtnPlay = nullptr, *sbtnPause = nullptr, *sbtnStop = nullptr;
     QLabel *labPreviewTime = nullptr;
+    // Why the preview cannot play, shown in the video area; hidden while it can.
+    QLabel *labUnavailable = nullptr;
 
     // Stops playback and forgets the file.
     void clear();
@@ -83,6 +90,9 @@ private:
     void updateTrackBar();
     void seekToTrackBar();
     bool hasPlayableMedia() const;
-    void createPlayer();
+    bool createPlayer();
+    QString m_modulePath;
+    std::unique_ptr<TPreviewMedia> m_media;
+    bool m_moduleFailed = false;
     QTimer *m_timer = nullptr;
 };
