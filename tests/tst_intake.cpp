@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,6 +254,66 @@ private Q_SLOTS:
         intake.addFiles({writeFile(dir.filePath("ok.avi"), script("00:00:01.00"))});
         QVERIFY(waitDone(intake));
         QCOMPARE(names(list), QStringList{"ok.avi"});
+    }
+
+    // Many files are described by few encoder processes (several files each), and every
+    // row holds exactly what a probe of its file alone gives: also for a file without
+    // video, an unreadable or empty file amid the others, and names that hold the words
+    // the results are cut at, quotes, or a line break.
+    void batchedProbesMatchSingleProbes()
+    {
+        QTemporaryDir dir;
+        QStringList paths;
+        const auto clip = [&](const QString &name, double seconds, const QStringList &options = {}) {
+            const QString path = dir.filePath(name);
+            QVERIFY2(TestUtil::makeClip(path, seconds, options), qPrintable(name));
+            paths << path;
+        };
+        clip("a.mp4", 1);
+        clip("b, Duration: 9, Video: x, y, z.avi", 2);
+        clip("audio only.mp4", 1, {"-vn"});
+        paths << writeFile(dir.filePath("broken.avi"), QByteArray(4000, 'x'));
+        clip("it's \"quoted\".mkv", 1);
+        paths << writeFile(dir.filePath("empty.mp4"), QByteArray());
+        clip("line\nbreak.mp4", 1);
+        for (int i = 0; i < 7; ++i)
+            clip(QStringLiteral("c%1.mov").arg(i), 0.5 + i);
+
+        // The encoder, through a script that notes how many files each start was given.
+        const QString log = dir.filePath("starts.log");
+        const QString encoder = writeFile(dir.filePath("encoder.sh"),
+                                          "#!/bin/sh\necho $(($# / 2)) >>'" + log.toUtf8() + "'\nexec '"
+                                              + QByteArray(ORVELLE_FFMPEG) + "' \"$@\"\n");
+        QFile(encoder).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TaskList list;
+        TaskIntake intake(list);
+        intake.encoderPath = encoder;
+        intake.maxProbes = 2;
+        intake.addFiles(paths);
+        QVERIFY(waitDone(intake, 60000));
+        QCOMPARE(list.count(), paths.size());
+
+        MediaProber alone(QStringLiteral(ORVELLE_FFMPEG));
+        for (int r = 0; r < paths.size(); ++r) {
+            const ProbeResults single = alone.probe(paths[r]);
+            ltvItemData t;
+            list.ReadTaskRow(r, ColAll, t);
+            QCOMPARE(t.SourceFile, paths[r]);
+            QCOMPARE(t.Duration, single.Duration);
+            QCOMPARE(t.FrameSize, single.FrameSize);
+            QCOMPARE(t.EndTime, single.End);
+        }
+        ltvItemData t;
+        list.ReadTaskRow(0, ColAll, t);
+        QCOMPARE(t.Duration, QStringLiteral("00:00:01.00"));
+
+        QList<int> starts;
+        for (const QByteArray &line : TestUtil::readFile(log).split('\n'))
+            if (!line.isEmpty())
+                starts << line.toInt();
+        // The unreadable, empty and line-break files are probed again alone, as is the last.
+        QVERIFY2(starts.size() <= paths.size() - 5, qPrintable(TestUtil::readFile(log)));
+        QVERIFY(*std::max_element(starts.begin(), starts.end()) >= 4);
     }
 
     // A probe that never ends is ended at the time-out and what it printed is used; an

@@ -41,6 +41,38 @@ QStringList ProbeArguments(const QString &path) { return {QStringLiteral("-i"), 
 
 QString ProbeCommandLine(const QString &path) { return QStringLiteral(" -i ") + QuotePathArg(EncoderPathArg(path)); }
 
+QStringList BatchProbeArguments(const QStringList &paths)
+{
+    QStringList args;
+    for (const QString &p : paths)
+        args << QStringLiteral("-i") << EncoderPathArg(p);
+    return args;
+}
+
+QString BatchProbeSection(const QString &output, int index, const QString &path)
+{
+    const QString header = QStringLiteral("Input #%1, ").arg(index);
+    qsizetype start = output.startsWith(header) ? 0 : output.indexOf(QLatin1Char('\n') + header);
+    if (start < 0)
+        return QString();
+    if (start > 0 || output.at(0) == QLatin1Char('\n'))
+        ++start;
+    const qsizetype headerEnd = output.indexOf(QLatin1Char('\n'), start);
+    if (headerEnd < 0)
+        return QString();
+    // The header names the input as it was given: "from '<path>':".
+    const QString named = QStringLiteral(" from '") + EncoderPathArg(path) + QStringLiteral("':");
+    const QStringView headerLine = QStringView(output).mid(start, headerEnd - start);
+    if (!headerLine.endsWith(named) && !headerLine.endsWith(named + QLatin1Char('\r')))
+        return QString();
+    qsizetype end = headerEnd + 1;
+    while (end < output.size() && output.at(end) == QLatin1Char(' ')) {
+        const qsizetype next = output.indexOf(QLatin1Char('\n'), end);
+        end = next < 0 ? output.size() : next + 1;
+    }
+    return output.mid(start, end - start);
+}
+
 ProbeResults ParseProbeOutput(const QString &output, const QString &path)
 {
     ProbeResults r;

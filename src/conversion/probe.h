@@ -31,6 +31,16 @@ QString ProbeCommandLine(const QString &path);
 // Start and End are set as after a probe that ran.
 ProbeResults ParseProbeOutput(const QString &output, const QString &path);
 
+// Several files probed by one encoder process: "-i" and the path for each, in order (the
+// encoder opens and describes each input in turn, sparing a process start per file).
+QStringList BatchProbeArguments(const QStringList &paths);
+// The part of a batch probe's output that describes input `index`: from its
+// "Input #<index>, ..." line to the first line after it that is not indented. Empty when
+// the output has no such part, or when that part does not name the path (the encoder
+// stopped before it, for instance at an unreadable file, or the encoder is not one that
+// describes its inputs so). Parsing this part gives what a probe of the file alone gives.
+QString BatchProbeSection(const QString &output, int index, const QString &path);
+
 // Runs probes with one encoder. A probe blocks its caller until the encoder's output has
 // ended, or until the time-out has passed: then the encoder is ended and what it printed
 // so far is parsed.

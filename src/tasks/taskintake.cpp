@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,10 +133,18 @@ struct TaskIntake::Entry
     enum State { Waiting, Probing, Done };
     QString path;
     State state = Waiting;
-    QProcess *process = nullptr;  // owned while probing
+    // Probed on its own next time: a batch stopped at it (or before it was described).
+    bool alone = false;
+    ProbeResults results;
+};
+
+// One encoder process probing one file, or several in a row (a batch).
+struct TaskIntake::Probe
+{
+    QProcess *process = nullptr;
     QTimer *timer = nullptr;
     QByteArray output;
-    ProbeResults results;
+    std::vector<Entry *> entries;
 };
 
 TaskIntake::TaskIntake(TaskList &list, QObject *parent)
@@ -227,11 +236,34 @@ void TaskIntake::addDropped(const QStringList &paths) { addCommandLine(paths); }
 void TaskIntake::pump()
 {
     flush();
-    // Probes start in the queue's order, so the entries already started are its front.
-    while (m_running < maxProbes && m_started < m_queue.size()) {
-        Entry &entry = *m_queue[m_started++];
-        if (entry.state == Entry::Waiting)
-            startProbe(entry);
+    // Probes start in the queue's order; the entries before m_started have all started.
+    while (m_running < maxProbes) {
+        while (m_started < m_queue.size() && m_queue[m_started]->state != Entry::Waiting)
+            ++m_started;
+        if (m_started >= m_queue.size())
+            break;
+        // A process start costs more than describing a small file, so the waiting files
+        // are shared out among the probes at once, up to MaxBatch a process.
+        size_t size = 1;
+        if (m_batching && !m_queue[m_started]->alone) {
+            size_t waiting = 0;
+            const size_t look = std::min(m_queue.size(), m_started + size_t(MaxBatch) * size_t(maxProbes));
+            for (size_t i = m_started; i < look; ++i)
+                waiting += m_queue[i]->state == Entry::Waiting;
+            size = std::clamp<size_t>((waiting + maxProbes - 1) / maxProbes, 1, MaxBatch);
+        }
+        std::vector<Entry *> batch;
+        for (size_t i = m_started; i < m_queue.size() && batch.size() < size; ++i) {
+            Entry *e = m_queue[i].get();
+            if (e->state != Entry::Waiting)
+                continue;
+            if (e->alone && !batch.empty())
+                break;
+            batch.push_back(e);
+            if (e->alone)
+                break;
+        }
+        startProbe(batch);
     }
     if (m_queue.empty())
         notifyFinished();
@@ -245,53 +277,96 @@ void TaskIntake::notifyFinished()
     Q_EMIT finished();
 }
 
-void TaskIntake::startProbe(Entry &entry)
+void TaskIntake::startProbe(const std::vector<Entry *> &entries)
 {
-    entry.state = Entry::Probing;
     ++m_running;
+    auto *probe = new Probe;
+    probe->entries = entries;
+    m_probes.insert(probe);
+    QStringList paths;
+    for (Entry *e : entries) {
+        e->state = Entry::Probing;
+        paths << e->path;
+    }
     auto *p = new QProcess(this);
-    entry.process = p;
-    PrepareEncoderProcess(*p, encoderPath, ProbeArguments(entry.path));
+    probe->process = p;
+    PrepareEncoderProcess(*p, encoderPath, paths.size() == 1 ? ProbeArguments(paths[0]) : BatchProbeArguments(paths));
     if (probeChildSetup)
         p->setChildProcessModifier(probeChildSetup);
-    Entry *e = &entry;
-    connect(p, &QProcess::readyRead, this, [e] { e->output += e->process->readAll(); });
-    connect(p, &QProcess::finished, this, [this, e] { probeEnded(e); });
-    connect(p, &QProcess::errorOccurred, this, [this, e](QProcess::ProcessError error) {
+    // A probe that does not end is ended at the time-out; what it printed is parsed. A
+    // batch has the time-out for each file: the clock starts again whenever it prints.
+    probe->timer = new QTimer(this);
+    probe->timer->setSingleShot(true);
+    connect(probe->timer, &QTimer::timeout, this, [probe] {
+        if (probe->process)
+            probe->process->kill();
+    });
+    const bool batch = entries.size() > 1;
+    connect(p, &QProcess::readyRead, this, [this, probe, batch] {
+        probe->output += probe->process->readAll();
+        if (batch)
+            probe->timer->start(probeTimeoutMs);
+    });
+    connect(p, &QProcess::finished, this, [this, probe] { probeEnded(probe); });
+    connect(p, &QProcess::errorOccurred, this, [this, probe](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            probeEnded(e);
+            probeEnded(probe);
     });
-    // A probe that does not end is ended at the time-out; what it printed is parsed.
-    e->timer = new QTimer(this);
-    e->timer->setSingleShot(true);
-    connect(e->timer, &QTimer::timeout, this, [e] {
-        if (e->process)
-            e->process->kill();
-    });
-    e->timer->start(probeTimeoutMs);
+    probe->timer->start(probeTimeoutMs);
     p->start();
 }
 
-void TaskIntake::probeEnded(Entry *e)
+void TaskIntake::probeEnded(Probe *probe)
 {
-    if (!e->process)
+    QProcess *p = probe->process;
+    if (!p)
         return;
-    QProcess *p = e->process;
     const bool failedToStart = p->error() == QProcess::FailedToStart;
-    e->output += p->readAll();
+    probe->output += p->readAll();
     disconnect(p, nullptr, this, nullptr);
     p->deleteLater();
-    e->process = nullptr;
-    delete e->timer;
-    e->timer = nullptr;
+    probe->process = nullptr;
+    delete probe->timer;
+    probe->timer = nullptr;
     --m_running;
-    e->state = Entry::Done;
-    const QString output = QString::fromUtf8(e->output);
-    e->output.clear();
-    // An encoder that could not start leaves every result empty.
-    if (!failedToStart)
-        e->results = ParseProbeOutput(output, e->path);
-    Q_EMIT probeOutput(ProbeCommandLine(e->path), output);
+    m_probes.remove(probe);
+    const std::unique_ptr<Probe> owned(probe);
+    const QString output = QString::fromUtf8(probe->output);
+    if (probe->entries.size() == 1) {
+        Entry *e = probe->entries.front();
+        e->state = Entry::Done;
+        // An encoder that could not start leaves every result empty.
+        if (!failedToStart)
+            e->results = ParseProbeOutput(output, e->path);
+        Q_EMIT probeOutput(ProbeCommandLine(e->path), output);
+        pump();
+        return;
+    }
+    // A batch: each file the encoder described is done; the file it stopped at is probed
+    // again on its own (so that it gets what a probe of it alone gives), the files after
+    // it in new batches.
+    bool described = false, stopped = false;
+    for (size_t k = 0; k < probe->entries.size(); ++k) {
+        Entry *e = probe->entries[k];
+        const QString section =
+            stopped || failedToStart ? QString() : BatchProbeSection(output, static_cast<int>(k), e->path);
+        if (section.isEmpty()) {
+            e->state = Entry::Waiting;
+            e->alone = e->alone || !stopped;
+            stopped = true;
+            continue;
+        }
+        described = true;
+        e->state = Entry::Done;
+        e->results = ParseProbeOutput(section, e->path);
+        Q_EMIT probeOutput(ProbeCommandLine(e->path), section);
+    }
+    // An encoder that describes no input of two batches in a row does not do batches.
+    m_batchMisses = described ? 0 : m_batchMisses + 1;
+    if (m_batchMisses >= 2)
+        m_batching = false;
+    if (stopped)
+        m_started = 0;
     pump();
 }
 
@@ -316,16 +391,17 @@ void TaskIntake::flush()
 
 void TaskIntake::cancel()
 {
-    for (auto &entry : m_queue) {
-        if (QProcess *p = entry->process) {
+    for (Probe *probe : std::as_const(m_probes)) {
+        if (QProcess *p = probe->process) {
             disconnect(p, nullptr, this, nullptr);
             p->kill();
             p->waitForFinished(1000);
             delete p;
-            entry->process = nullptr;
         }
-        delete entry->timer;
+        delete probe->timer;
+        delete probe;
     }
+    m_probes.clear();
     m_queue.clear();
     m_queued.clear();
     m_running = 0;

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QProcess;
 
@@ -65,6 +66,8 @@ public:
     QStringList inputExts;  // supported extensions, lower case with the dot
     QString folderMask;     // "*" + extension + ";" for each of them
     int maxProbes;          // probes at once; the number of cores unless set
+    // Files one probe process describes at the most (see pump()).
+    static constexpr int MaxBatch = 16;
     int probeTimeoutMs = MediaProber::DefaultTimeoutMs;
     // False: files become tasks of unknown length without a probe (the run learns the
     // length from the encoder's own output).
@@ -101,11 +104,12 @@ Q_SIGNALS:
 
 private:
     struct Entry;
+    struct Probe;
     void enqueue(const QString &path);
     void enqueueFolder(const QString &absoluteFolder);
     void pump();
-    void startProbe(Entry &entry);
-    void probeEnded(Entry *entry);
+    void startProbe(const std::vector<Entry *> &entries);
+    void probeEnded(Probe *probe);
     void flush();
     void notifyFinished();
 
@@ -115,7 +119,10 @@ private:
     QList<SkippedPath> m_skipped;
     int m_running = 0;
     int m_added = 0;
+    QSet<Probe *> m_probes;  // running, owned
     size_t m_started = 0;  // entries at the queue's front whose probe has started or ended
+    bool m_batching = true;  // several files a probe process (see pump())
+    int m_batchMisses = 0;   // batches in a row in which the encoder described no file
     bool m_pumpPosted = false;
     bool m_owesFinished = false;
 };
