@@ -108,6 +108,47 @@ private Q_SLOTS:
         QCOMPARE(r.End, duration);
     }
 
+    // A batch probe's output: each input's part runs from its "Input #k" line to the first
+    // line that is not indented, and only a part that names the file counts.
+    void batchSection_data()
+    {
+        const QString out = QStringLiteral(
+            "ffmpeg version 5.1\n"
+            "Input #0, avi, from '/v/a.avi':\n  Duration: 00:00:02.00, start: 0.0\n  Stream #0:0: Video: x, y, 64x48, z\n"
+            "[mov @ 0x1] a warning, with Duration: 9\n"
+            "Input #1, mov, from '/v/it''s, Video.mp4':\n  Duration: 00:00:01.00, start: 0.0\n"
+            "/v/c.avi: Invalid data found when processing input\n");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("first") << out << 0 << "/v/a.avi"
+                               << "Input #0, avi, from '/v/a.avi':\n  Duration: 00:00:02.00, start: 0.0\n"
+                                  "  Stream #0:0: Video: x, y, 64x48, z\n";
+        QTest::newRow("second, to the error line") << out << 1 << "/v/it''s, Video.mp4"
+                                                   << "Input #1, mov, from '/v/it''s, Video.mp4':\n  Duration: "
+                                                      "00:00:01.00, start: 0.0\n";
+        QTest::newRow("never described") << out << 2 << "/v/c.avi" << QString();
+        QTest::newRow("another file's part") << out << 0 << "/v/b.avi" << QString();
+        QTest::newRow("a longer name's part") << out << 0 << "/v/a" << QString();
+        QTest::newRow("at the very start, no line end")
+            << QStringLiteral("Input #0, avi, from '/v/a.avi':\n  Duration: 1, x") << 0 << "/v/a.avi"
+            << "Input #0, avi, from '/v/a.avi':\n  Duration: 1, x";
+        QTest::newRow("header without line end") << QStringLiteral("Input #0, avi, from '/v/a.avi':") << 0
+                                                 << "/v/a.avi" << QString();
+        QTest::newRow("not an ffmpeg") << QStringLiteral("fake encoder: cannot read\n") << 0 << "/v/a.avi"
+                                       << QString();
+    }
+    void batchSection()
+    {
+        QFETCH(QString, output);
+        QFETCH(int, index);
+        QFETCH(QString, path);
+        QFETCH(QString, section);
+        QCOMPARE(BatchProbeSection(output, index, path), section);
+        QCOMPARE(BatchProbeArguments({"/v/a.avi", "/v/b c.mp4"}), (QStringList{"-i", "/v/a.avi", "-i", "/v/b c.mp4"}));
+    }
+
     // Real ffmpeg, started through the link as the window starts it.
     void realClips_data()
     {
