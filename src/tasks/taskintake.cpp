@@ -237,7 +237,7 @@ void TaskIntake::pump()
 {
     flush();
     // Probes start in the queue's order; the entries before m_started have all started.
-    while (m_running < maxProbes) {
+    while (m_probes.size() < maxProbes) {
         while (m_started < m_queue.size() && m_queue[m_started]->state != Entry::Waiting)
             ++m_started;
         if (m_started >= m_queue.size())
@@ -279,7 +279,6 @@ void TaskIntake::notifyFinished()
 
 void TaskIntake::startProbe(const std::vector<Entry *> &entries)
 {
-    ++m_running;
     auto *probe = new Probe;
     probe->entries = entries;
     m_probes.insert(probe);
@@ -328,7 +327,6 @@ void TaskIntake::probeEnded(Probe *probe)
     probe->process = nullptr;
     delete probe->timer;
     probe->timer = nullptr;
-    --m_running;
     m_probes.remove(probe);
     const std::unique_ptr<Probe> owned(probe);
     const QString output = QString::fromUtf8(probe->output);
@@ -404,7 +402,6 @@ void TaskIntake::cancel()
     m_probes.clear();
     m_queue.clear();
     m_queued.clear();
-    m_running = 0;
     m_started = 0;
     notifyFinished();
 }

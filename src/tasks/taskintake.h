@@ -68,6 +68,7 @@ public:
     int maxProbes;          // probes at once; the number of cores unless set
     // Files one probe process describes at the most (see pump()).
     static constexpr int MaxBatch = 16;
+    // A probe that prints nothing for this long is ended (in a batch, for each file).
     int probeTimeoutMs = MediaProber::DefaultTimeoutMs;
     // False: files become tasks of unknown length without a probe (the run learns the
     // length from the encoder's own output).
@@ -117,10 +118,9 @@ private:
     std::deque<std::unique_ptr<Entry>> m_queue;
     QSet<QString> m_queued;  // paths in m_queue, for the duplicate test
     QList<SkippedPath> m_skipped;
-    int m_running = 0;
     int m_added = 0;
-    QSet<Probe *> m_probes;  // running, owned
-    size_t m_started = 0;  // entries at the queue's front whose probe has started or ended
+    QSet<Probe *> m_probes;  // the probes running, owned
+    size_t m_started = 0;  // no entry before this one in the queue waits for a probe
     bool m_batching = true;  // several files a probe process (see pump())
     int m_batchMisses = 0;   // batches in a row in which the encoder described no file
     bool m_pumpPosted = false;

@@ -18,8 +18,8 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// The program's look: Fusion, with the program's own drawn icon where a tool bar would
-// read one from images (every tool bar makes its overflow button when it is created).
+// The program's look: Fusion, drawing itself two things Fusion reads from images: the tool
+// bar's overflow button (made with every tool bar) and the group box frame.
 void UseProgramStyle();
 
 // Shows an error's text in a message box over the active window.

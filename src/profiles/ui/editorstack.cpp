@@ -3,9 +3,9 @@
 #include "profiles/ui/valuelisteditor.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
