@@ -3,7 +3,10 @@
 // per-task and total progress, task statuses, stop, and the run's end. The run is a state
 // machine driven by the encoder process's signals; it never blocks the thread it lives on
 // and uses no widget, so the window and the command-line tool drive the same class.
+#include "conversion/encoderargs.h"
 #include "conversion/outputfile.h"
+#include "conversion/outputnames.h"
+#include "conversion/runprogress.h"
 #include "conversion/tasklog.h"
 #include "tasks/tasklist.h"
 
@@ -26,89 +29,6 @@ inline const QString Complete = QStringLiteral("Complete");
 inline const QString Stop = QStringLiteral("Stop");
 inline const QString Error = QStringLiteral("Error");
 }  // namespace TaskStatus
-
-// The task's own cut, as the output editor shows it (times to the tenth):
-//   input  " -ss " + StartTime when the start differs from the file's start; it goes
-//          before "-i", so the encoder seeks in the source and decodes only from the cut;
-//   output " -t " + ClipLengthSecs with its tenth ("6.5", "20") when the end differs
-//          from the file's end.
-// A task whose times were not changed (a rename alone) gets neither.
-struct CutOptionTexts
-{
-    QString input;
-    QString output;
-};
-CutOptionTexts TaskCutOptions(const ltvItemData &task);
-
-// Seconds as "-t" takes them: the tenth rounded half to even, written only when not 0.
-QString SecondsOptionText(double seconds);
-
-// The words of an option text: split at blanks; a double-quoted stretch stays inside one
-// word and loses its quotes ("" gives an empty word).
-QStringList SplitOptionWords(const QString &options);
-
-// How the encoder sees a path: an absolute path stays as it is, a relative one is made
-// absolute, so that no name can be read as an option ("-x") or a protocol ("pipe:").
-QString EncoderPathArg(const QString &path);
-
-// The command line as shown: " -y" + inputOptions + " -i \"src\"" + taskOptions + " \"out\"".
-QString EncoderCommandLineText(const QString &source, const QString &inputOptions, const QString &taskOptions,
-                               const QString &output);
-inline QString EncoderCommandLineText(const QString &source, const QString &taskOptions, const QString &output)
-{
-    return EncoderCommandLineText(source, QString(), taskOptions, output);
-}
-
-// The encoder's arguments: "-y", the words of inputOptions, "-i", source, the words of
-// taskOptions, output.
-QStringList EncoderArguments(const QString &source, const QString &inputOptions, const QString &taskOptions,
-                             const QString &output);
-inline QStringList EncoderArguments(const QString &source, const QString &taskOptions, const QString &output)
-{
-    return EncoderArguments(source, QString(), taskOptions, output);
-}
-
-// True when both texts name one file: equal texts, or existing paths that resolve to the
-// same file on disk (symbolic links, "..", doubled separators, hard links).
-bool IsSameFile(const QString &a, const QString &b);
-
-// The output path of task index (0-based) of a run:
-//   O = folder + NewName + outputExt;
-//   when O exists and renameSetting() is true, or O is the task's own source or the
-//   source of another task of the run (protectedSources), O becomes
-//   folder + NewName + "_" + (index + 1) + ext, ext being NewExt or, when NewExt is
-//   empty, outputExt; when that exists too, "_2", "_3"... are added until a free name
-//   is found. renameSetting is read only when O exists; an empty function reads false.
-//   protectedSources are compared as texts as well as files, so they may also name
-//   files that do not exist yet (outputs other tasks of the run will write).
-QString ChooseOutputPath(const QString &outputFolder, const ltvItemData &task, int index, const QString &outputExt,
-                         const std::function<bool()> &renameSetting, const QStringList &protectedSources = {});
-
-// The output time in one read of the encoder's progress text: the characters after
-// "time" and one more up to the first space, read as a decimal number or, when they hold
-// ":", as a time text. The result is that value when it exceeds currentSeconds,
-// otherwise currentSeconds (also when the read holds no "time").
-double ReadProgressSeconds(const QByteArray &text, double currentSeconds);
-
-// part / whole as a percentage rounded half to even and held to 0..100; previous when
-// whole is 0.
-int ProgressPercent(double part, double whole, int previous);
-
-// The run clock: counts the clock's ticks and estimates the seconds left from the total
-// progress position (0..100).
-class RunClock
-{
-public:
-    int ElapsedSeconds = 0;
-    int RemainingSeconds = 0;
-
-    void reset() { ElapsedSeconds = RemainingSeconds = 0; }
-    // One tick: one more second elapsed; with a position above 0 the estimate is renewed,
-    // at 0 it keeps its value.
-    void tick(int totalPosition);
-    QString elapsedText() const;    // SecondsToTime(ElapsedSeconds)
-    QString remainingText() const;  // SecondsToTime(RemainingSeconds)
-};
 
 // ---- the run
 
