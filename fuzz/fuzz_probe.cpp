@@ -1,6 +1,7 @@
 // The probe parser on any encoder output; the first line is the probed path. The same
 // output read as a batch probe's: a file's part, when found, is a whole part of the output
-// that begins with its "Input #k, " line and names the file there.
+// that begins with its "Input #k, " line, the only line that begins so, and names the
+// file there.
 #include "conversion/probe.h"
 #include "fuzzutil.h"
 
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Require(section.startsWith(QStringLiteral("Input #%1, ").arg(k)), "a part begins with its input line");
         Require(output.contains(section), "a part is a piece of the output");
         Require(section.contains(path), "a part names its file");
+        const QString header = QStringLiteral("Input #%1, ").arg(k);
+        Require(output.count(QLatin1Char('\n') + header) + (output.startsWith(header) ? 1 : 0) == 1,
+                "a part's header is there once");
     }
     return 0;
 }

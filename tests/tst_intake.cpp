@@ -203,27 +203,67 @@ private Q_SLOTS:
         QCOMPARE(int(inFolder[0].reason), int(IntakeSkip::BadName));
     }
 
+    // The window's message names each path with its reason, the first ten of them.
     void skippedMessages_data()
     {
         QTest::addColumn<QList<int>>("reasons");
         QTest::addColumn<QString>("message");
         const int u = int(IntakeSkip::Unsupported), b = int(IntakeSkip::BadName), m = int(IntakeSkip::Missing),
-                  n = int(IntakeSkip::NotRegular);
+                  n = int(IntakeSkip::NotRegular), r = int(IntakeSkip::Unreadable);
         QTest::newRow("none") << QList<int>{} << QString();
-        QTest::newRow("silent reasons only") << QList<int>{m, n} << QString();
-        QTest::newRow("one unsupported") << QList<int>{u} << "1 file was not added: unsupported type";
-        QTest::newRow("mixed") << QList<int>{u, m, b, u, u}
-                               << "3 files were not added: unsupported type\n"
-                                  "1 file was not added: the name is not valid UTF-8";
+        QTest::newRow("missing only") << QList<int>{m, m} << QString();
+        QTest::newRow("one unsupported") << QList<int>{u} << "1 file was not added:\n/p/0: unsupported type";
+        QTest::newRow("every reason, missing left out")
+            << QList<int>{u, m, b, n, r}
+            << "4 files were not added:\n/p/0: unsupported type\n/p/2: name not valid UTF-8\n"
+               "/p/3: not a regular file\n/p/4: unreadable";
+        QString ten = QStringLiteral("10 files were not added:");
+        for (int i = 0; i < 10; ++i)
+            ten += QStringLiteral("\n/p/%1: unsupported type").arg(i);
+        QTest::newRow("ten: all named") << QList<int>(10, u) << ten;
+        QString many = QStringLiteral("13 files were not added:");
+        for (int i = 0; i < 10; ++i)
+            many += QStringLiteral("\n/p/%1: unreadable").arg(i);
+        QTest::newRow("thirteen: ten and the rest counted") << QList<int>(13, r) << many + "\nand 3 more";
     }
     void skippedMessages()
     {
         QFETCH(QList<int>, reasons);
         QFETCH(QString, message);
         QList<SkippedPath> skipped;
-        for (int r : reasons)
-            skipped.append({QStringLiteral("/x"), IntakeSkip(r)});
+        for (int i = 0; i < reasons.size(); ++i)
+            skipped.append({QStringLiteral("/p/%1").arg(i), IntakeSkip(reasons[i])});
         QCOMPARE(SkippedPathsMessage(skipped), message);
+    }
+
+    // A file this user may not read is not added, from any kind of add, and says why; a
+    // file that vanished before its add still becomes a task (it fails with its reason).
+    void unreadableFilesSkipped()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        QTemporaryDir dir;
+        const QString locked = writeFile(dir.filePath("locked.avi"), script("00:00:01.00"));
+        const QString open = writeFile(dir.filePath("open.avi"), script("00:00:02.00"));
+        QVERIFY(QFile(locked).setPermissions(QFileDevice::WriteOwner));
+        TaskList list;
+        TaskIntake intake(list);
+        intake.encoderPath = FakeEncoder;
+        for (int kind = 0; kind < 3; ++kind) {
+            list.clear();
+            if (kind == 0)
+                intake.addCommandLine({locked, open});
+            else if (kind == 1)
+                intake.addFolder(dir.path());
+            else
+                intake.addFiles({locked, open});
+            const QList<SkippedPath> skipped = intake.takeSkipped();
+            QVERIFY(waitDone(intake));
+            QCOMPARE(names(list), QStringList{"open.avi"});
+            QCOMPARE(skipped.size(), 1);
+            QCOMPARE(skipped[0].path, locked);
+            QCOMPARE(int(skipped[0].reason), int(IntakeSkip::Unreadable));
+        }
     }
 
     // Ending an add: running probes end at once, nothing more is added, no process is left.
@@ -276,6 +316,10 @@ private Q_SLOTS:
         clip("it's \"quoted\".mkv", 1);
         paths << writeFile(dir.filePath("empty.mp4"), QByteArray());
         clip("line\nbreak.mp4", 1);
+        // A title that dresses up as the header and length of the next file's part.
+        clip("title.mp4", 1,
+             {"-metadata", "title=t\nInput #1, mov,mp4,m4a,3gp,3g2,mj2, from '" + dir.filePath("c0.mov")
+                               + "':\n  Duration: 09:09:09.00, start: 0.000000, bitrate: 1 kb/s\n"});
         for (int i = 0; i < 7; ++i)
             clip(QStringLiteral("c%1.mov").arg(i), 0.5 + i);
 

@@ -138,6 +138,33 @@ private Q_SLOTS:
                                                  << "/v/a.avi" << QString();
         QTest::newRow("not an ffmpeg") << QStringLiteral("fake encoder: cannot read\n") << 0 << "/v/a.avi"
                                        << QString();
+
+        // A file's text dressed up as the next input's header and length: a metadata value
+        // with a line break, or a name. Either header is there twice, or out of its turn:
+        // no part of such an output counts (its files are probed one by one).
+        const QString b = QStringLiteral("Input #1, avi, from '/v/b.avi':\n  Duration: 00:00:05.00, start: 0.0\n");
+        const QString spoofed = QStringLiteral(
+            "Input #0, mov, from '/v/a.mp4':\n  Metadata:\n    title           : x\n"
+            "Input #1, avi, from '/v/b.avi':\n  Duration: 09:09:09.00, start: 0.0\n"
+            "  Duration: 00:00:02.00, start: 0.0\n") + b;
+        QTest::newRow("header twice: the spoofed file") << spoofed << 1 << "/v/b.avi" << QString();
+        QTest::newRow("header twice: the spoofing file") << spoofed << 0 << "/v/a.mp4" << QString();
+        QTest::newRow("a later input's header first")
+            << QStringLiteral("Input #0, mov, from '/v/a.mp4':\n  Metadata:\n    title           : x\n"
+                              "Input #2, avi, from '/v/c.avi':\n  Duration: 09:09:09.00, start: 0.0\n")
+                   + b
+            << 1 << "/v/b.avi" << QString();
+        QTest::newRow("header out of order")
+            << b + "Input #0, mov, from '/v/a.mp4':\n  Duration: 00:00:02.00, start: 0.0\n" << 1 << "/v/b.avi"
+            << QString();
+        // How the encoder prints a metadata value's line break: indented, inside its part.
+        const QString indented = QStringLiteral(
+            "Input #0, mov, from '/v/a.mp4':\n  Metadata:\n    title           : x\n"
+            "                    : Input #1, avi, from '/v/b.avi':\n"
+            "                    :   Duration: 09:09:09.00, start: 0.0\n"
+            "  Duration: 00:00:02.00, start: 0.0\n");
+        QTest::newRow("indented line break: the file's own part") << indented + b << 0 << "/v/a.mp4" << indented;
+        QTest::newRow("indented line break: the next part") << indented + b << 1 << "/v/b.avi" << b;
     }
     void batchSection()
     {

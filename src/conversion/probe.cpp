@@ -49,14 +49,45 @@ QStringList BatchProbeArguments(const QStringList &paths)
     return args;
 }
 
+namespace {
+// The end of an input's part whose header line ends at headerEnd: the start of the first
+// line after it that is not indented, or the end of the output.
+qsizetype partEnd(const QString &output, qsizetype headerEnd)
+{
+    qsizetype end = headerEnd + 1;
+    while (end < output.size() && output.at(end) == QLatin1Char(' ')) {
+        const qsizetype next = output.indexOf(QLatin1Char('\n'), end);
+        end = next < 0 ? output.size() : next + 1;
+    }
+    return end;
+}
+}  // namespace
+
 QString BatchProbeSection(const QString &output, int index, const QString &path)
 {
-    const QString header = QStringLiteral("Input #%1, ").arg(index);
-    qsizetype start = output.startsWith(header) ? 0 : output.indexOf(QLatin1Char('\n') + header);
+    // The encoder describes its inputs in order: the lines that begin with "Input #" are
+    // "Input #0, ", "Input #1, "... each once, and input k's header comes after input
+    // k-1's part. Any other such line (a header twice, out of order, or inside a part) is
+    // text of a file dressed up as a header, from its name or from a metadata value with
+    // a line break: then no part of this output is trusted, and its files are probed
+    // one at a time instead.
+    const QString input = QStringLiteral("Input #");
+    qsizetype start = -1;
+    int next = 0;  // the input whose header comes next
+    for (qsizetype at = 0; at < output.size();) {
+        const QStringView line = QStringView(output).mid(at);
+        if (line.startsWith(input)) {
+            if (!line.startsWith(QStringLiteral("Input #%1, ").arg(next)))
+                return QString();
+            if (next == index)
+                start = at;
+            ++next;
+        }
+        const qsizetype nl = output.indexOf(QLatin1Char('\n'), at);
+        at = nl < 0 ? output.size() : nl + 1;
+    }
     if (start < 0)
         return QString();
-    if (start > 0 || output.at(0) == QLatin1Char('\n'))
-        ++start;
     const qsizetype headerEnd = output.indexOf(QLatin1Char('\n'), start);
     if (headerEnd < 0)
         return QString();
@@ -65,12 +96,7 @@ QString BatchProbeSection(const QString &output, int index, const QString &path)
     const QStringView headerLine = QStringView(output).mid(start, headerEnd - start);
     if (!headerLine.endsWith(named) && !headerLine.endsWith(named + QLatin1Char('\r')))
         return QString();
-    qsizetype end = headerEnd + 1;
-    while (end < output.size() && output.at(end) == QLatin1Char(' ')) {
-        const qsizetype next = output.indexOf(QLatin1Char('\n'), end);
-        end = next < 0 ? output.size() : next + 1;
-    }
-    return output.mid(start, end - start);
+    return output.mid(start, partEnd(output, headerEnd) - start);
 }
 
 ProbeResults ParseProbeOutput(const QString &output, const QString &path)

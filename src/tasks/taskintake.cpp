@@ -9,9 +9,11 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString AbsoluteIntakePath(const QString &path)
 {
@@ -60,6 +62,23 @@ QStringList UndecodableFolderFiles(const QString &folder, const QStringList &inp
 }
 }  // namespace
 
+namespace {
+// A file that is there but that this user may not open for reading (the permission bits
+// alone do not tell: ACLs and root count too). Non-blocking, so that a file swapped for a
+// FIFO meanwhile does not hang. A file that is not there is not "unreadable": its task
+// fails later with its own reason, as before.
+bool ReadingRefused(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EACCES || errno == EPERM;
+}
+}  // namespace
+
 bool IsRegularFile(const QString &path)
 {
     struct stat st;
@@ -85,24 +104,40 @@ IntakeKind ClassifyIntakePath(const QString &absolutePath, const QStringList &in
     return IntakeKind::File;
 }
 
+QString SkipReasonText(IntakeSkip reason)
+{
+    switch (reason) {
+    case IntakeSkip::Missing:
+        return QStringLiteral("no such file or folder");
+    case IntakeSkip::NotRegular:
+        return QStringLiteral("not a regular file");
+    case IntakeSkip::Unsupported:
+        return QStringLiteral("unsupported type");
+    case IntakeSkip::BadName:
+        return QStringLiteral("name not valid UTF-8");
+    case IntakeSkip::Unreadable:
+        return QStringLiteral("unreadable");
+    }
+    return QString();
+}
+
 QString SkippedPathsMessage(const QList<SkippedPath> &skipped)
 {
-    int unsupported = 0, badName = 0;
-    for (const SkippedPath &s : skipped) {
-        if (s.reason == IntakeSkip::Unsupported)
-            ++unsupported;
-        else if (s.reason == IntakeSkip::BadName)
-            ++badName;
-    }
-    const auto line = [](int n, const char *why) {
-        return n == 1 ? QStringLiteral("1 file was not added: %1").arg(QLatin1String(why))
-                      : QStringLiteral("%1 files were not added: %2").arg(n).arg(QLatin1String(why));
-    };
+    constexpr int Named = 10;
     QStringList lines;
-    if (unsupported > 0)
-        lines << line(unsupported, "unsupported type");
-    if (badName > 0)
-        lines << line(badName, "the name is not valid UTF-8");
+    int count = 0;
+    for (const SkippedPath &s : skipped) {
+        if (s.reason == IntakeSkip::Missing)
+            continue;
+        if (++count <= Named)
+            lines << QStringLiteral("%1: %2").arg(s.path, SkipReasonText(s.reason));
+    }
+    if (count == 0)
+        return QString();
+    if (count > Named)
+        lines << QStringLiteral("and %1 more").arg(count - Named);
+    lines.prepend(count == 1 ? QStringLiteral("1 file was not added:")
+                             : QStringLiteral("%1 files were not added:").arg(count));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -117,6 +152,8 @@ QString SkippedPathText(const SkippedPath &s)
         return QStringLiteral("skipped \"%1\": not a supported video file.").arg(s.path);
     case IntakeSkip::BadName:
         return QStringLiteral("skipped \"%1\": the name is not valid UTF-8.").arg(s.path);
+    case IntakeSkip::Unreadable:
+        return QStringLiteral("skipped \"%1\": the file cannot be read.").arg(s.path);
     }
     return QString();
 }
@@ -170,6 +207,10 @@ void TaskIntake::enqueue(const QString &path)
     for (int row = 0; row < m_list.count(); ++row) {
         if (m_list.cell(row, ColCaption) == path)
             return;
+    }
+    if (ReadingRefused(path)) {
+        m_skipped.append({path, IntakeSkip::Unreadable});
+        return;
     }
     auto entry = std::make_unique<Entry>();
     entry->path = path;
@@ -265,8 +306,18 @@ void TaskIntake::pump()
         }
         startProbe(batch);
     }
+    notifyPending();
     if (m_queue.empty())
         notifyFinished();
+}
+
+void TaskIntake::notifyPending()
+{
+    const int pending = pendingCount();
+    if (pending == m_toldPending)
+        return;
+    m_toldPending = pending;
+    Q_EMIT pendingChanged(pending);
 }
 
 void TaskIntake::notifyFinished()
@@ -403,5 +454,6 @@ void TaskIntake::cancel()
     m_queue.clear();
     m_queued.clear();
     m_started = 0;
+    notifyPending();
     notifyFinished();
 }

@@ -27,6 +27,7 @@ enum class IntakeSkip {
     NotRegular,   // a FIFO, socket, device...: only regular files are read
     Unsupported,  // a file whose extension is not a supported one
     BadName,      // a name that is not valid UTF-8 (it cannot be named back to the system)
+    Unreadable,   // a regular file this user may not read
 };
 
 struct SkippedPath
@@ -45,10 +46,13 @@ bool IsRegularFile(const QString &path);
 enum class IntakeKind { File, Folder, Skip };
 IntakeKind ClassifyIntakePath(const QString &absolutePath, const QStringList &inputExts, IntakeSkip *reason);
 
-// The window's one message for the paths an intake could not add, one line per reason
-// with its count ("3 files were not added: unsupported type"); empty when the list holds
-// no reason the window reports (missing and non-regular paths are skipped in silence).
+// The window's one message for the paths an intake could not add: how many, then the
+// first ten paths with their reasons and "and N more" for the rest. Empty when the list
+// holds no path the window reports (a missing path is skipped in silence: a stale line of
+// a list, a file removed meanwhile).
 QString SkippedPathsMessage(const QList<SkippedPath> &skipped);
+// The reason as the window's message words it ("unsupported type").
+QString SkipReasonText(IntakeSkip reason);
 // The command line's text for one skipped path.
 QString SkippedPathText(const SkippedPath &skipped);
 
@@ -91,6 +95,8 @@ public:
     // Ends the intake: paths not yet added are dropped and running probes are ended.
     void cancel();
     bool isBusy() const { return !m_queue.empty(); }
+    // The files of the adds in progress that are not in the list yet.
+    int pendingCount() const { return static_cast<int>(m_queue.size()); }
     int addedCount() const { return m_added; }
     // The paths skipped since the last takeSkipped().
     QList<SkippedPath> takeSkipped();
@@ -102,6 +108,8 @@ Q_SIGNALS:
     void probeOutput(const QString &commandLine, const QString &output);
     // Everything queued has been added (or the intake was cancelled).
     void finished();
+    // pendingCount() changed; 0 when the intake is done.
+    void pendingChanged(int pending);
 
 private:
     struct Entry;
@@ -113,6 +121,7 @@ private:
     void probeEnded(Probe *probe);
     void flush();
     void notifyFinished();
+    void notifyPending();
 
     TaskList &m_list;
     std::deque<std::unique_ptr<Entry>> m_queue;
@@ -125,4 +134,5 @@ private:
     int m_batchMisses = 0;   // batches in a row in which the encoder described no file
     bool m_pumpPosted = false;
     bool m_owesFinished = false;
+    int m_toldPending = 0;  // the count pendingChanged() last told
 };
