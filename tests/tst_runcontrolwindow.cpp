@@ -343,6 +343,80 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.isVisible());
         QVERIFY(answerer.boxes().isEmpty());
     }
+
+    // With failures, Auto Exit and Auto Turn Off give way to the warning end box: the
+    // window stays and the computer stays on.
+    void autoEndShowsFailures_data()
+    {
+        QTest::addColumn<bool>("turnOff");
+        QTest::newRow("Auto Exit") << false;
+        QTest::newRow("Auto Turn Off") << true;
+    }
+    void autoEndShowsFailures()
+    {
+        QFETCH(bool, turnOff);
+        // Should the power-off be asked for all the same, it goes nowhere.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket");
+        auto s = setup();
+        TMainForm &f = *s->form;
+        // An encoder that converts a.mp4 and fails on b.mp4.
+        f.EncoderPath = RunHelpers::writeScript(s->appDir + QStringLiteral("failsonb.sh"),
+                                                "#!/bin/sh\ncase \"$3\" in *b.mp4) echo 'b: broken' >&2; exit 1;; esac\n"
+                                                "for last; do :; done\necho x > \"$last\"\n");
+        add(*s, QStringLiteral("a.mp4"));
+        add(*s, QStringLiteral("b.mp4"));
+        f.SettingForm->chkOpenDir->setChecked(false);
+        f.SettingForm->chkExit->setChecked(!turnOff);
+        f.SettingForm->chkTurnoff->setChecked(turnOff);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.tbtnStart->click();
+        waitForEnd(f);
+        QTest::qWait(200);
+        QVERIFY(f.isVisible());
+        QCOMPARE(statuses(f.Tasks), (QStringList{"Complete", "Error"}));
+        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QVERIFY2(m_messages.value(0).startsWith(QStringLiteral("Complete|The conversion is completed, but 1 of 2 files "
+                                                               "failed.\n\nb.mp4: ")),
+                 qPrintable(m_messages.value(0)));
+        QVERIFY(f.tbtnStart->isEnabled());
+    }
+
+    // A run that ends shows no time left beside its 100 %, whatever the last estimate was.
+    void noTimeLeftAtTheEnd()
+    {
+        auto s = setup();
+        TMainForm &f = *s->form;
+        // A tenth of the task soon, then nothing for over two ticks of the clock.
+        f.EncoderPath = RunHelpers::writeScript(
+            s->appDir + QStringLiteral("slowstart.sh"),
+            "#!/bin/sh\nfor i in 1 2 3; do printf 'frame=1 time=00:00:00.30 bitrate=1\\r' >&2; sleep 0.1; done\n"
+            "sleep 2.5\nfor last; do :; done\necho x > \"$last\"\n");
+        add(*s, QStringLiteral("a.mp4"));
+        f.tbtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.Clock.RemainingSeconds > 0, 10000);
+        waitForEnd(f);
+        QCOMPARE(statuses(f.Tasks), QStringList{"Complete"});
+        QCOMPARE(f.pgbTotal->value(), 100);
+        QCOMPARE(f.labRemaining->text(), QStringLiteral("00:00:00"));
+    }
+
+    // An encoder that cannot start: the desktop is told that the conversion could not
+    // start, not that it was completed.
+    void startFailureNotified()
+    {
+        auto s = setup();
+        TMainForm &f = *s->form;
+        f.EncoderPath = s->appDir + QStringLiteral("no-encoder");
+        add(*s, QStringLiteral("a.mp4"));
+        const int before = notifications().size();
+        f.tbtnStart->click();
+        const auto end = waitForEnd(f);
+        QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::StartFailed);
+        QTRY_VERIFY_WITH_TIMEOUT(notifications().mid(before).contains(QStringLiteral("\"Conversion could not start\"")),
+                                 10000);
+        QVERIFY(!notifications().mid(before).contains(QStringLiteral("Conversion completed")));
+    }
 };
 
 QTEST_MAIN(TestRunControlWindow)

@@ -17,6 +17,10 @@ QString RunNotifier::Summary(int failed)
     return QStringLiteral("Conversion completed with %1 failures").arg(failed);
 }
 
+QString RunNotifier::StartFailedSummary() { return QStringLiteral("Conversion could not start"); }
+
+QString RunNotifier::StartFailedBody() { return QStringLiteral("The encoder could not be started."); }
+
 void RunNotifier::Notify(const QString &summary, const QString &body)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();

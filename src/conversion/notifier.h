@@ -7,6 +7,9 @@
 namespace RunNotifier {
 // "Conversion completed" or "Conversion completed with N failures" ("1 failure").
 QString Summary(int failed);
+// The same for a run whose encoder could not be started.
+QString StartFailedSummary();
+QString StartFailedBody();
 // Sends the notification; returns at once.
 void Notify(const QString &summary, const QString &body);
 }  // namespace RunNotifier

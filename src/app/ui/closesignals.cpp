@@ -22,13 +22,13 @@ void OnSignal(int)
 }
 }  // namespace
 
-bool CloseSignals::closeOnSignal(QWidget *window)
+bool CloseSignals::closeOnSignal(QWidget *window, std::function<void()> close)
 {
     if (g_fds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds) != 0)
         return false;
     auto *notifier = new QSocketNotifier(g_fds[0], QSocketNotifier::Read, window);
     QPointer<QWidget> target(window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [target, close] {
         char buffer[64];
         while (::read(g_fds[0], buffer, sizeof buffer) > 0) {
         }
@@ -42,7 +42,10 @@ bool CloseSignals::closeOnSignal(QWidget *window)
                 break;
             modal->close();
         }
-        target->close();
+        if (close)
+            close();
+        else
+            target->close();
     });
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;

@@ -16,7 +16,8 @@ int main(int argc, char *argv[])
     ReportErrors([&] { mainForm.reset(CreateWindows(QCoreApplication::applicationDirPath(), args).MainForm); });
     if (!mainForm)
         return 1;
-    if (!CloseSignals::closeOnSignal(mainForm.get()))
+    TMainForm *form = mainForm.get();
+    if (!CloseSignals::closeOnSignal(form, [form] { form->CloseOnSignal(); }))
         qWarning("orvelle: cannot watch for SIGTERM: %s", std::strerror(errno));
     mainForm->show();
     return QApplication::exec();

@@ -478,7 +478,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();  // the run goes on
         return;
     }
-    // Closing ends an add in progress with the program: no probe goes on unseen.
+    // Closing ends an add in progress with the program: no probe goes on unseen, and a
+    // run waiting for the add does not begin.
+    RunAfterIntake = false;
     EndIntake();
     StopRunBeforeClose();
     FormClose();
@@ -565,15 +567,27 @@ void TMainForm::bbtnOpenClick()
 {
     const QString dir = edtOutputdir->text();
     if (!dir.isEmpty() && QFileInfo(dir).isDir())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+        OpenInDesktop(dir, QStringLiteral("the output folder"));
 }
 
 void TMainForm::tbtnHelpClick()
 {
     // The help file beside the program when there is one, otherwise the manual shipped with
-    // the program. What the desktop makes of the request is not examined.
+    // the program.
     const QString path = QFileInfo(HelpFile).isFile() ? HelpFile : Layout.manualPath();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenInDesktop(path, QStringLiteral("the help"));
+}
+
+void TMainForm::OpenInDesktop(const QString &path, const QString &what)
+{
+    // False when the desktop has no program for it (no xdg-open, no handler): the request
+    // would otherwise fail with a line on stderr only.
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    ShowRunMessage(QMessageBox::Warning, Product::Name,
+                   QStringLiteral("No program could be found to open %1:\n%2\n\nOpen it yourself, or install "
+                                  "xdg-utils.")
+                       .arg(what, path));
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent *event)

@@ -143,6 +143,9 @@ public:
     void bbtnBrowserClick();
     void bbtnOpenClick();
     void tbtnHelpClick();
+    // Asks the desktop to open a local file or folder; when nothing can open it, a message
+    // names the path (what names what is being opened, e.g. "the output folder").
+    void OpenInDesktop(const QString &path, const QString &what);
     // Enables the five list commands when the list has a row (never disables).
     void EnableListCommandsIfAny();
     void SetListCommandsEnabled(bool enabled);
@@ -160,6 +163,16 @@ public:
     void SelectSingleTask();
     TaskIntake *Intake = nullptr;
     bool SelectSingleTaskAfterAdd = false;
+    // Shows how many files of the adds in progress are still to come (labAdding, and the
+    // run panel while a run waits for them).
+    void ShowIntakeProgress(int pending);
+    QLabel *labAdding = nullptr;  // over the task list while files are being added
+    // Start during an add: the run begins once every file of the add is listed. Stop
+    // meanwhile gives up the run and lets the add go on.
+    void RunWhenIntakeEnds(const QList<int> &rows);
+    void CancelRunAfterIntake();
+    bool RunAfterIntake = false;
+    QList<int> RunAfterIntakeRows;
     void AddTaskFile(const QString &path);
     void AddTaskFolder(const QString &folder);
     void tbtnAddFileClick();
@@ -215,7 +228,7 @@ public:
     // The failed tasks of the list, with their reasons.
     QList<FailedTask> FailedTasks() const;
     // The desktop notification of a run's end, when the window is not the active one.
-    void NotifyRunEnd(int failed);
+    void NotifyRunEnd(BatchRun::Outcome outcome, int failed);
     // Closing during a run asks first; false when the user keeps the run going.
     bool AskStopRunBeforeClose();
     TLogForm *LogForm = nullptr;  // made when a log is first shown
@@ -226,6 +239,9 @@ public:
     void CompletionActions(int failed, int total);
     // Closing the window during a run: the encoder is stopped before the program ends.
     void StopRunBeforeClose();
+    // SIGTERM or SIGHUP: the window closes without asking, a run stopped as Stop does it.
+    void CloseOnSignal();
+    bool SignalClosing = false;
     // Every message box of the run goes through here. With MessageHook set (tests), the
     // hook receives the message instead of a modal box.
     void ShowRunMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);

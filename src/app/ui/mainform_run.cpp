@@ -9,6 +9,7 @@
 #include "settings/ui/settingform.h"
 #include "shell/apperror.h"
 #include "shell/product.h"
+#include "tasks/taskintake.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,7 +51,7 @@ void TMainForm::mnuRetryClick()
 
 void TMainForm::StartRun(const QList<int> &rows)
 {
-    if (Run && Run->isRunning())
+    if (RunAfterIntake || (Run && Run->isRunning()))
         return;
     ltvTask->setFocus();
     if (!QFileInfo(edtOutputdir->text()).isDir()) {
@@ -59,10 +60,14 @@ void TMainForm::StartRun(const QList<int> &rows)
         edtOutputdir->setFocus();
         return;
     }
+    // Start during an add converts every file of it: the run waits until all are listed
+    // (no probe runs beside the conversion).
+    if (Intake->isBusy()) {
+        RunWhenIntakeEnds(rows);
+        return;
+    }
     if (Tasks.count() == 0)
         return;
-    // A run's start ends an add in progress: no probe runs beside the conversion.
-    EndIntake();
     LockControlsForRun();
     QString RunOptions;
     QString failure;
@@ -135,8 +140,13 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
                 RunState = 0;
                 return;
             }
+            // At its end a run has no time left, whatever the last estimate said.
+            if (outcome == BatchRun::Completed) {
+                Clock.RemainingSeconds = 0;
+                labRemaining->setText(Clock.remainingText());
+            }
             if (outcome != BatchRun::Stopped)
-                NotifyRunEnd(failed);
+                NotifyRunEnd(outcome, failed);
             if (outcome == BatchRun::Completed) {
                 CompletionActions(failed, total);
                 return;
@@ -169,12 +179,14 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
 void TMainForm::CompletionActions(int failed, int total)
 {
     timerTime->stop();
-    if (SettingForm && SettingForm->chkTurnoff->isChecked()) {
+    // A run with failures ends with its warning, never unseen: the window stays and the
+    // computer stays on.
+    if (failed == 0 && SettingForm && SettingForm->chkTurnoff->isChecked()) {
         ShutDownComputer();
         close();
         return;
     }
-    if (SettingForm && SettingForm->chkExit->isChecked()) {
+    if (failed == 0 && SettingForm && SettingForm->chkExit->isChecked()) {
         close();
         return;
     }
@@ -187,7 +199,7 @@ void TMainForm::CompletionActions(int failed, int total)
                            + QStringLiteral("\n\n") + FailedTasksText(FailedTasks()));
     // Nothing was written when every task failed: there is nothing to show.
     if (SettingForm && SettingForm->chkOpenDir->isChecked() && failed < total)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(edtOutputdir->text()));
+        OpenInDesktop(edtOutputdir->text(), QStringLiteral("the output folder"));
     RunState = 0;
     panBottomLeft->hide();
     panBottomCenter->show();
@@ -206,10 +218,14 @@ QList<FailedTask> TMainForm::FailedTasks() const
     return failed;
 }
 
-void TMainForm::NotifyRunEnd(int failed)
+void TMainForm::NotifyRunEnd(BatchRun::Outcome outcome, int failed)
 {
     if (isActiveWindow())
         return;
+    if (outcome == BatchRun::StartFailed) {
+        RunNotifier::Notify(RunNotifier::StartFailedSummary(), RunNotifier::StartFailedBody());
+        return;
+    }
     RunNotifier::Notify(RunNotifier::Summary(failed),
                         failed == 0 ? QStringLiteral("The coversion is completed successfully.")
                                     : FailedTasksText(FailedTasks(), 3));
@@ -246,15 +262,27 @@ QString TMainForm::TaskToolTip(int row) const
 
 bool TMainForm::AskStopRunBeforeClose()
 {
-    if (!Run || !Run->isRunning())
+    if (!Run || !Run->isRunning() || SignalClosing)
         return true;
-    return QMessageBox::question(this, Product::Name, QStringLiteral("A conversion is running. Stop it and quit?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    const bool yes = QMessageBox::question(this, Product::Name, QStringLiteral("A conversion is running. Stop it and quit?"),
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                     == QMessageBox::Yes;
+    // A signal while asking (the session ends) closes the question box: it is no answer.
+    return yes || SignalClosing;
+}
+
+void TMainForm::CloseOnSignal()
+{
+    SignalClosing = true;
+    close();
 }
 
 void TMainForm::tbtnStopClick()
 {
+    if (RunAfterIntake) {
+        CancelRunAfterIntake();
+        return;
+    }
     if (RunState != 1)
         return;
     RunState = 2;

@@ -13,7 +13,10 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -63,7 +66,26 @@ void TMainForm::connectTaskHandlers()
         if (SelectSingleTaskAfterAdd)
             SelectSingleTask();
         SelectSingleTaskAfterAdd = false;
+        // A Start pressed during the add: every file of it is listed now. (Not from inside
+        // the intake's own call: the run's start touches the intake.)
+        if (RunAfterIntake)
+            QTimer::singleShot(0, this, [this] {
+                if (!RunAfterIntake || Intake->isBusy())
+                    return;
+                const QList<int> rows = RunAfterIntakeRows;
+                CancelRunAfterIntake();
+                StartRun(rows);
+            });
     });
+    labAdding = new QLabel(ltvTask);
+    labAdding->setObjectName(QStringLiteral("labAdding"));
+    labAdding->setFrameShape(QFrame::StyledPanel);
+    labAdding->setAutoFillBackground(true);
+    labAdding->setBackgroundRole(QPalette::ToolTipBase);
+    labAdding->setForegroundRole(QPalette::ToolTipText);
+    labAdding->setMargin(2);
+    labAdding->hide();
+    connect(Intake, &TaskIntake::pendingChanged, this, &TMainForm::ShowIntakeProgress);
     ppmTask = new QMenu(this);
     mnuOpen = ppmTask->addAction(QStringLiteral("Open"), this, [this] {
         if (Tasks.firstSelectedRow() >= 0)
@@ -99,6 +121,8 @@ void TMainForm::connectTaskHandlers()
     });
 
     new EventHook(ltvTask, [this](QEvent *event) {
+        if (event->type() == QEvent::Resize && labAdding->isVisible())
+            ShowIntakeProgress(Intake->pendingCount());
         if (event->type() != QEvent::KeyPress)
             return false;
         return ltvTaskKeyDown(static_cast<QKeyEvent *>(event)->key());
@@ -219,6 +243,54 @@ void TMainForm::PrepareIntake()
 
 void TMainForm::EndIntake() { Intake->cancel(); }
 
+void TMainForm::ShowIntakeProgress(int pending)
+{
+    if (pending <= 0) {
+        labAdding->hide();
+    } else {
+        labAdding->setText(QStringLiteral("Adding files: %1 left").arg(pending));
+        labAdding->adjustSize();
+        // In the list's lower left corner, clear of its scroll bar.
+        const QRect area = ltvTask->viewport()->geometry();
+        labAdding->move(area.left() + 4, std::max(area.top(), area.bottom() - labAdding->height() - 4));
+        labAdding->show();
+        labAdding->raise();
+    }
+    if (RunAfterIntake)
+        labConvertingFile->setText(QStringLiteral("waiting for the files being added: %1 left").arg(pending));
+}
+
+void TMainForm::RunWhenIntakeEnds(const QList<int> &rows)
+{
+    RunAfterIntake = true;
+    RunAfterIntakeRows = rows;
+    // The window is locked as for the run (no add, remove or clear meanwhile); Stop is
+    // what may be pressed, and gives the run up.
+    LockControlsForRun();
+    tbtnPause->setEnabled(false);
+    labElapsed->clear();
+    labRemaining->clear();
+    pgbCurrent->setValue(0);
+    pgbTotal->setValue(0);
+    labCurProgress->setText(QStringLiteral("0%"));
+    labTotalProgress->setText(QStringLiteral("0%"));
+    panBottomCenter->hide();
+    panBottomLeft->show();
+    ShowIntakeProgress(Intake->pendingCount());
+}
+
+void TMainForm::CancelRunAfterIntake()
+{
+    if (!RunAfterIntake)
+        return;
+    RunAfterIntake = false;
+    RunAfterIntakeRows.clear();
+    panBottomLeft->hide();
+    panBottomCenter->show();
+    UnlockControlsAfterRun();
+    EnableListCommandsIfAny();
+}
+
 void TMainForm::ReportSkippedPaths()
 {
     const QString text = SkippedPathsMessage(Intake->takeSkipped());
@@ -259,6 +331,7 @@ void TMainForm::tbtnAddFileClick()
             LastAddFolder = QFileInfo(chosen.first()).absolutePath();
         PrepareIntake();
         Intake->addFiles(DialogAddOrder(chosen));
+        ReportSkippedPaths();
     }
     // The rows come as their probes end: the one-row rule waits for the last of them.
     if (Intake->isBusy())
@@ -290,6 +363,9 @@ void TMainForm::tbtnRemoveClick()
 
 void TMainForm::tbtnClearClick()
 {
+    // Clear ends an add in progress too: no row of it arrives after the list was cleared.
+    EndIntake();
+    SelectSingleTaskAfterAdd = false;
     Tasks.clear();
     SetEditorValue(0, KeyNewFilename, QString());
     SetEditorValue(0, KeyStartTime, QString());
