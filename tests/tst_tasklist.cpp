@@ -471,7 +471,7 @@ private Q_SLOTS:
 
     // A folder add goes on while a dialog is shown (it disables the window's controls);
     // closing the window ends it with no probe left; files that cannot be added are
-    // counted in one message per add.
+    // named in one message per add.
     void addBesideDialogsAndClose()
     {
         QTemporaryDir fixture;
@@ -498,7 +498,8 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
 
         form->DropPaths({root + "/a.xyz", root + "/b.txt", root + "/missing.avi"});
-        QCOMPARE(messages, QStringList{"2 files were not added: unsupported type"});
+        QCOMPARE(messages, QStringList{"2 files were not added:\n" + root + "/a.xyz: unsupported type\n" + root
+                                       + "/b.txt: unsupported type"});
 
         form->Tasks.clear();
         form->AddTaskFolder(root + "/Clips");
