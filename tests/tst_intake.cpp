@@ -360,6 +360,38 @@ private Q_SLOTS:
         QVERIFY(*std::max_element(starts.begin(), starts.end()) >= 4);
     }
 
+    // A batch in which one file's text poses as the next file's header and length: the
+    // batch's files are each probed alone (once), and none takes another's length.
+    void spoofedBatchProbedAlone()
+    {
+        QTemporaryDir dir;
+        const QString log = dir.filePath("starts.log");
+        // Each file holds its length; in a batch, input 0's part is followed by a second
+        // header of input 1 with another length.
+        const QString encoder = writeFile(
+            dir.filePath("encoder.sh"),
+            "#!/bin/sh\necho $(($# / 2)) >>'" + log.toUtf8()
+                + "'\ni=0\nwhile [ $# -ge 2 ]; do\n"
+                  "  printf \"Input #%d, avi, from '%s':\\n  Duration: %s, start: 0.0\\n\" $i \"$2\" \"$(cat \"$2\")\" >&2\n"
+                  "  if [ $i = 0 ] && [ -n \"$4\" ]; then\n"
+                  "    printf \"Input #1, avi, from '%s':\\n  Duration: 09:09:09.00, start: 0.0\\n\" \"$4\" >&2\n"
+                  "  fi\n  i=$((i + 1))\n  shift 2\ndone\n");
+        QFile(encoder).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QStringList paths;
+        for (int i = 0; i < 4; ++i)
+            paths << writeFile(dir.filePath(QStringLiteral("f%1.avi").arg(i)), QStringLiteral("00:00:0%1.00").arg(i + 1).toLatin1());
+        TaskList list;
+        TaskIntake intake(list);
+        intake.encoderPath = encoder;
+        intake.maxProbes = 1;
+        intake.addFiles(paths);
+        QVERIFY(waitDone(intake));
+        QCOMPARE(list.count(), 4);
+        for (int r = 0; r < 4; ++r)
+            QCOMPARE(list.cell(r, 0), QStringLiteral("00:00:0%1.00").arg(r + 1));
+        QCOMPARE(TestUtil::readFile(log), QByteArray("4\n1\n1\n1\n1\n"));
+    }
+
     // A probe that never ends is ended at the time-out and what it printed is used; an
     // encoder that cannot start gives empty results; without probes no encoder is started.
     void probeFailures()

@@ -61,7 +61,31 @@ qsizetype partEnd(const QString &output, qsizetype headerEnd)
     }
     return end;
 }
+
+// Where each input's header line begins, in order; false when a line that begins with
+// "Input #" is not the header of the input whose turn it is.
+bool InputHeaders(const QString &output, QList<qsizetype> &starts)
+{
+    const QString input = QStringLiteral("Input #");
+    for (qsizetype at = 0; at < output.size();) {
+        const QStringView line = QStringView(output).mid(at);
+        if (line.startsWith(input)) {
+            if (!line.startsWith(QStringLiteral("Input #%1, ").arg(starts.size())))
+                return false;
+            starts.append(at);
+        }
+        const qsizetype nl = output.indexOf(QLatin1Char('\n'), at);
+        at = nl < 0 ? output.size() : nl + 1;
+    }
+    return true;
+}
 }  // namespace
+
+bool BatchProbeTrusted(const QString &output)
+{
+    QList<qsizetype> starts;
+    return InputHeaders(output, starts);
+}
 
 QString BatchProbeSection(const QString &output, int index, const QString &path)
 {
@@ -69,25 +93,11 @@ QString BatchProbeSection(const QString &output, int index, const QString &path)
     // "Input #0, ", "Input #1, "... each once, and input k's header comes after input
     // k-1's part. Any other such line (a header twice, out of order, or inside a part) is
     // text of a file dressed up as a header, from its name or from a metadata value with
-    // a line break: then no part of this output is trusted, and its files are probed
-    // one at a time instead.
-    const QString input = QStringLiteral("Input #");
-    qsizetype start = -1;
-    int next = 0;  // the input whose header comes next
-    for (qsizetype at = 0; at < output.size();) {
-        const QStringView line = QStringView(output).mid(at);
-        if (line.startsWith(input)) {
-            if (!line.startsWith(QStringLiteral("Input #%1, ").arg(next)))
-                return QString();
-            if (next == index)
-                start = at;
-            ++next;
-        }
-        const qsizetype nl = output.indexOf(QLatin1Char('\n'), at);
-        at = nl < 0 ? output.size() : nl + 1;
-    }
-    if (start < 0)
+    // a line break: then no part of this output is trusted.
+    QList<qsizetype> starts;
+    if (!InputHeaders(output, starts) || index < 0 || index >= starts.size())
         return QString();
+    const qsizetype start = starts[index];
     const qsizetype headerEnd = output.indexOf(QLatin1Char('\n'), start);
     if (headerEnd < 0)
         return QString();

@@ -39,7 +39,13 @@ QStringList BatchProbeArguments(const QStringList &paths);
 // the output has no such part, or when that part does not name the path (the encoder
 // stopped before it, for instance at an unreadable file, or the encoder is not one that
 // describes its inputs so). Parsing this part gives what a probe of the file alone gives.
+// Empty also when the output is not trusted (BatchProbeTrusted()).
 QString BatchProbeSection(const QString &output, int index, const QString &path);
+// False when a line of a batch probe's output begins with "Input #" but is not the header
+// of the input whose turn it is (a header twice, or out of order): some file's text (its
+// name, a metadata value with a line break) poses as a header, and the batch's files are
+// to be probed one at a time.
+bool BatchProbeTrusted(const QString &output);
 
 // Runs probes with one encoder. A probe blocks its caller until the encoder's output has
 // ended, or until the time-out has passed: then the encoder is ended and what it printed

@@ -394,6 +394,16 @@ void TaskIntake::probeEnded(Probe *probe)
     // A batch: each file the encoder described is done; the file it stopped at is probed
     // again on its own (so that it gets what a probe of it alone gives), the files after
     // it in new batches.
+    if (!failedToStart && !BatchProbeTrusted(output)) {
+        // Some file of the batch poses as another's part: each is probed on its own.
+        for (Entry *e : probe->entries) {
+            e->state = Entry::Waiting;
+            e->alone = true;
+        }
+        m_started = 0;
+        pump();
+        return;
+    }
     bool described = false, stopped = false;
     for (size_t k = 0; k < probe->entries.size(); ++k) {
         Entry *e = probe->entries[k];
