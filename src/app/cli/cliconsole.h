@@ -16,4 +16,9 @@ void message(const QString &text);
 void showProgress(const QString &text);
 // Removes the progress line shown, if any.
 void clearProgress();
+// With --json, standard output carries JSON lines only: line() and write() then go to
+// standard error.
+void sendTextToStandardError(bool toError);
+// A line as it stands (bytes ending in "\n") on standard output.
+void jsonLine(const QByteArray &bytes);
 }  // namespace CliConsole
