@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <signal.h>
@@ -636,15 +637,20 @@ private Q_SLOTS:
         const double seconds = clock.elapsed() / 1000.0;
         QCOMPARE(r.exitCode, 0);
         QList<double> done;
+        QStringList lines;
         for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QJsonObject e = QJsonDocument::fromJson(line.toUtf8()).object();
-            if (e.value(QStringLiteral("event")).toString() == QLatin1String("progress"))
+            if (e.value(QStringLiteral("event")).toString() == QLatin1String("progress")) {
                 done.append(e.value(QStringLiteral("seconds")).toDouble());
+                lines.append(line);
+            }
         }
         QVERIFY2(done.size() >= 4 && done.size() <= seconds * 4 + 1,
                  qPrintable(QStringLiteral("%1 progress events in %2 s").arg(done.size()).arg(seconds)));
         QVERIFY(std::is_sorted(done.begin(), done.end()));
         QVERIFY(done.last() > done.first());
+        // A tick that found nothing new writes nothing.
+        QVERIFY2(std::adjacent_find(lines.begin(), lines.end()) == lines.end(), qPrintable(lines.join('\n')));
     }
 
     // Each --plan line, run by sh on its own, converts its task as a run of them all

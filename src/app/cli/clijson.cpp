@@ -25,6 +25,7 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
     connect(&run, &BatchRun::taskStarted, this, [this](int row, const QString &) {
         m_taskClock.start();
         m_progressChanged = false;
+        m_lastProgress.clear();
         m_progressTimer.start();
         CliConsole::jsonLine(RunEvents::TaskStart(row + 1, m_tasks.cell(row, ColCaption)));
     });
@@ -62,6 +63,10 @@ void CliJsonReport::writeProgress()
     const int row = m_run.currentRow();
     if (row < 0)
         return;
-    CliConsole::jsonLine(RunEvents::Progress(row + 1, m_run.currentSeconds(), m_run.currentPercent(),
-                                             m_run.currentSpeed(), m_run.fileSecondsLeft()));
+    const QByteArray line = RunEvents::Progress(row + 1, m_run.currentSeconds(), m_run.currentPercent(),
+                                                m_run.currentSpeed(), m_run.fileSecondsLeft());
+    if (line == m_lastProgress)
+        return;
+    m_lastProgress = line;
+    CliConsole::jsonLine(line);
 }

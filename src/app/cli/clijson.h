@@ -25,6 +25,7 @@ private:
     const TaskList &m_tasks;
     QTimer m_progressTimer;  // a task's progress is written on its ticks, when it changed
     bool m_progressChanged = false;
+    QByteArray m_lastProgress;  // the task's last progress line: the same is not written again
     QElapsedTimer m_runClock;
     QElapsedTimer m_taskClock;
     int m_complete = 0;
