@@ -91,7 +91,10 @@ if [ ! -d /run/sshd ]; then
   rundir_made=1
 fi
 /usr/sbin/sshd -t -f "$work/sshd_config" || fail "sshd does not take the configuration"
-/usr/sbin/sshd -D -e -f "$work/sshd_config" 2>"$work/sshd.log" &
+# Should this script be killed outright (a ctest timeout), the sshd is told to end too.
+ends_with_us=()
+command -v setpriv >/dev/null && ends_with_us=(setpriv --pdeathsig TERM)
+"${ends_with_us[@]}" /usr/sbin/sshd -D -e -f "$work/sshd_config" 2>"$work/sshd.log" &
 sshd_pid=$!
 ssh_cmd="ssh -F $work/ssh_config"
 for _ in $(seq 50); do

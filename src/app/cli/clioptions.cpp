@@ -18,6 +18,7 @@ void CheckTime(const std::optional<QString> &text, const char *option)
         throw CliUsageError(QStringLiteral("%1 \"%2\" is not a time (hh:mm:ss or hh:mm:ss.t).")
                                 .arg(QLatin1String(option), *text));
 }
+
 // --plan prints commands and converts nothing: it goes with neither --dry-run nor --json.
 void CheckExclusive(const CliOptions &o)
 {
