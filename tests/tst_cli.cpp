@@ -662,16 +662,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("outputs");
         QTest::newRow("rename, a file in the way")
             << QStringLiteral("--rename")
-            << QStringList{"it's $(x) `y` \"z\"\nnext.mp4", "take.mp4", "take_2.mp4", "take_3.mp4"};
+            << QStringList{"it's $(x) `y` \"z\"\tand\nnext.mp4", "take.mp4", "take_2.mp4", "take_3.mp4"};
         QTest::newRow("overwrite")
-            << QStringLiteral("--overwrite") << QStringList{"it's $(x) `y` \"z\"\nnext.mp4", "take.mp4", "take_3.mp4"};
+            << QStringLiteral("--overwrite") << QStringList{"it's $(x) `y` \"z\"\tand\nnext.mp4", "take.mp4", "take_3.mp4"};
     }
     void planLinesConvertAsOneRun()
     {
         QFETCH(QString, mode);
         QFETCH(QStringList, outputs);
         QTemporaryDir dir;
-        const QStringList sources{dir.filePath(QStringLiteral("in/it's $(x) `y` \"z\"\nnext.avi")),
+        const QStringList sources{dir.filePath(QStringLiteral("in/it's $(x) `y` \"z\"\tand\nnext.avi")),
                                   dir.filePath(QStringLiteral("in/one/take.avi")),
                                   dir.filePath(QStringLiteral("in/two/take.avi"))};
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("in/one"))));

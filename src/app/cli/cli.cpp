@@ -264,7 +264,7 @@ void PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliPro
     const QStringList settings = ChangedSettings(profile);
     const QString program = QCoreApplication::applicationFilePath();
     for (const PlannedTask &task : PlanTasks(tasks, config))
-        line(PlanCommandLine(program, profile.name, settings, config, rename, task));
+        CliConsole::rawLine(PlanCommandLine(program, profile.name, settings, config, rename, task).toUtf8() + '\n');
 }
 
 int Main(const QStringList &args, const QString &appDir)

@@ -44,7 +44,7 @@ void write(const QString &text)
 
 void sendTextToStandardError(bool toError) { g_textStream = toError ? stderr : nullptr; }
 
-void jsonLine(const QByteArray &bytes)
+void rawLine(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);

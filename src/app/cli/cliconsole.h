@@ -19,6 +19,7 @@ void clearProgress();
 // With --json, standard output carries JSON lines only: line() and write() then go to
 // standard error.
 void sendTextToStandardError(bool toError);
-// A line as it stands (bytes ending in "\n") on standard output.
-void jsonLine(const QByteArray &bytes);
+// A line for other programs (JSON, shell command lines) on standard output, its bytes as
+// they stand (ending in "\n"): nothing in it is changed for a terminal.
+void rawLine(const QByteArray &bytes);
 }  // namespace CliConsole

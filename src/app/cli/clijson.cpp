@@ -10,7 +10,7 @@ void WriteJsonRunStart(const QString &profileName, const BatchRunConfig &config,
     QList<RunEvents::PlannedTask> tasks;
     for (const PlannedTask &p : planned)
         tasks.append({p.Record.SourceFile, QFileInfo(p.Plan.Output).absoluteFilePath(), RunEvents::TaskPlanText(p.Plan)});
-    CliConsole::jsonLine(RunEvents::RunStart(
+    CliConsole::rawLine(RunEvents::RunStart(
         profileName, AddTrailingBackslash(QFileInfo(config.OutputFolder).absoluteFilePath()), tasks));
 }
 
@@ -27,7 +27,7 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
         m_progressChanged = false;
         m_lastProgress.clear();
         m_progressTimer.start();
-        CliConsole::jsonLine(RunEvents::TaskStart(row + 1, m_tasks.cell(row, ColCaption)));
+        CliConsole::rawLine(RunEvents::TaskStart(row + 1, m_tasks.cell(row, ColCaption)));
     });
     // The run also reports progress as a task ends (its bar back to 0 for the next one):
     // only the ticks while the task runs write it.
@@ -48,11 +48,11 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
         const double elapsed = m_taskClock.isValid() ? m_taskClock.elapsed() / 1000.0 : 0.0;
         m_taskClock.invalidate();
         const QString path = output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath();
-        CliConsole::jsonLine(RunEvents::TaskEnd(row + 1, word, reason, path, bytes, elapsed));
+        CliConsole::rawLine(RunEvents::TaskEnd(row + 1, word, reason, path, bytes, elapsed));
     });
     connect(&run, &BatchRun::runFinished, this, [this] {
         m_progressTimer.stop();
-        CliConsole::jsonLine(RunEvents::RunEnd(m_complete, m_failed, m_stopped, m_runClock.elapsed() / 1000.0,
+        CliConsole::rawLine(RunEvents::RunEnd(m_complete, m_failed, m_stopped, m_runClock.elapsed() / 1000.0,
                                                m_run.logFilePath()));
     });
 }
@@ -68,5 +68,5 @@ void CliJsonReport::writeProgress()
     if (line == m_lastProgress)
         return;
     m_lastProgress = line;
-    CliConsole::jsonLine(line);
+    CliConsole::rawLine(line);
 }
