@@ -15,6 +15,10 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <signal.h>
@@ -191,6 +195,17 @@ private Q_SLOTS:
         QTest::newRow("rename and overwrite")
             << QStringList{QStringLiteral("--rename"), QStringLiteral("--overwrite"), clip} << 2 << ""
             << "exclude each other";
+        QTest::newRow("plan and dry run") << QStringList{QStringLiteral("--plan"), QStringLiteral("--dry-run"), clip} << 2
+                                          << "" << "--plan and --dry-run exclude each other.";
+        QTest::newRow("plan and json") << QStringList{QStringLiteral("--json"), QStringLiteral("--plan"), clip} << 2 << ""
+                                       << "--plan and --json exclude each other.";
+        QTest::newRow("name for two sources")
+            << QStringList{QStringLiteral("--name"), QStringLiteral("talk"), clip, QStringLiteral("%CLIP2%")} << 2 << ""
+            << "--name names the output of one source; the paths give 2 tasks.";
+        for (const char *name : {"sub/talk.mp4", ".mp4", "..", ""})
+            QTest::newRow(qPrintable(QStringLiteral("name \"%1\"").arg(QLatin1String(name))))
+                << QStringList{QStringLiteral("--name"), QLatin1String(name), clip} << 2 << ""
+                << "give a file name without a folder";
         QTest::newRow("no path") << QStringList{QStringLiteral("--profile"), Mp4Profile} << 2 << "" << "no PATH given";
         QTest::newRow("no task: unsupported and missing paths")
             << QStringList{QStringLiteral("%ROOT%/notes.txt"), QStringLiteral("%ROOT%/missing.avi")} << 2 << ""
@@ -246,6 +261,12 @@ private Q_SLOTS:
         QTest::newRow("less than a tenth is refused")
             << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:00.04")} << "" << profile
             << "prefs-out/clip1.mp4" << "\"%CLIP1%\": end time 00:00:00.04 refused; the task ends at %END%.";
+        QTest::newRow("name without the extension") << QStringList{QStringLiteral("--name"), QStringLiteral("talk")} << ""
+                                                    << profile << "prefs-out/talk.mp4" << "";
+        QTest::newRow("name with the extension") << QStringList{QStringLiteral("--name"), QStringLiteral("my talk.mp4")}
+                                                 << "" << profile << "prefs-out/my talk.mp4" << "";
+        QTest::newRow("name with another extension") << QStringList{QStringLiteral("--name"), QStringLiteral("talk.v2")}
+                                                     << "" << profile << "prefs-out/talk.v2.mp4" << "";
         QTest::newRow("set picks and a size")
             << QStringList{QStringLiteral("--set"), QStringLiteral("Video Size=1280x720"), QStringLiteral("--set"),
                            QStringLiteral("audio bitrate=64 KBPS"), QStringLiteral("--set"),
@@ -503,6 +524,218 @@ private Q_SLOTS:
         QVERIFY(!isRunning(encoders.first()));
         QVERIFY(!QFileInfo::exists(temp));
         QCOMPARE(TestUtil::readFile(output), QByteArray("an earlier output"));
+    }
+
+    // --json: standard output is JSON lines only, in the order of the run; a name that
+    // breaks hand-made JSON comes back whole; a failed task has its reason and the run
+    // goes on; the human text is on standard error.
+    void jsonEvents()
+    {
+        QTemporaryDir dir;
+        const QString hostile = dir.filePath(QStringLiteral("say \"hi\" \\ back\nslash.mp4"));
+        QVERIFY(QFile::copy(m_clip1, hostile));
+        const QString broken = m_root.filePath(QStringLiteral("broken.avi"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QStringList sources{hostile, broken, m_clip2};
+        const auto events = [](const QString &text) {
+            QList<QJsonObject> list;
+            for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                QJsonParseError error;
+                const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+                if (error.error != QJsonParseError::NoError || !doc.isObject())
+                    qWarning() << "not a JSON object:" << line;
+                list.append(doc.object());
+            }
+            return list;
+        };
+        const auto str = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); };
+
+        // A dry run tells the plan only.
+        const CliResult dry = cli(QStringList{QStringLiteral("--json"), QStringLiteral("--dry-run"), QStringLiteral("--output"),
+                                              out} + sources);
+        QCOMPARE(dry.exitCode, 0);
+        const QList<QJsonObject> planned = events(dry.out);
+        QCOMPARE(planned.size(), 1);
+        const QJsonObject start = planned.first();
+        QCOMPARE(str(start, "event"), QStringLiteral("run-start"));
+        QCOMPARE(str(start, "profile"), Mp4Profile);
+        QCOMPARE(str(start, "output"), out + QLatin1Char('/'));
+        const QJsonArray tasks = start.value(QStringLiteral("tasks")).toArray();
+        QCOMPARE(tasks.size(), 3);
+        const QStringList outputs{out + QStringLiteral("/say \"hi\" \\ back\nslash.mp4"), out + QStringLiteral("/broken.mp4"),
+                                  out + QStringLiteral("/clip2.mp4")};
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject t = tasks[i].toObject();
+            QCOMPARE(str(t, "source"), sources[i]);
+            QCOMPARE(str(t, "output"), outputs[i]);
+            QVERIFY2(str(t, "plan").contains(QStringLiteral(" -i \"%1\"").arg(sources[i])), qPrintable(str(t, "plan")));
+        }
+        QVERIFY(QDir(out).isEmpty());
+
+        const CliResult r = cli(QStringList{QStringLiteral("--json"), QStringLiteral("--output"), out} + sources);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("[2/3] Error: ") + outputs[1]), qPrintable(r.err));
+        const QList<QJsonObject> list = events(r.out);
+        QCOMPARE(list.first(), start);
+        QStringList order;
+        int running = 0;
+        for (const QJsonObject &e : list) {
+            const QString event = str(e, "event");
+            const int index = e.value(QStringLiteral("index")).toInt();
+            if (event == QLatin1String("progress")) {
+                QCOMPARE(index, running);  // only while its task runs
+                const int percent = e.value(QStringLiteral("percent")).toInt(-1);
+                QVERIFY(percent >= 0 && percent <= 100);
+                continue;
+            }
+            order.append(index > 0 ? event + QString::number(index) : event);
+            if (event == QLatin1String("task-start")) {
+                running = index;
+                QCOMPARE(str(e, "source"), sources[index - 1]);
+            } else if (event == QLatin1String("task-end")) {
+                running = 0;
+                QCOMPARE(str(e, "output"), outputs[index - 1]);
+                QVERIFY(e.value(QStringLiteral("elapsed")).toDouble() > 0);
+                const bool failed = index == 2;
+                QCOMPARE(str(e, "status"), failed ? QStringLiteral("error") : QStringLiteral("complete"));
+                QCOMPARE(e.value(QStringLiteral("bytes")).toInteger(), failed ? 0 : QFileInfo(outputs[index - 1]).size());
+                if (failed)
+                    QVERIFY2(str(e, "reason").startsWith(QLatin1String("Invalid data found")), qPrintable(str(e, "reason")));
+                else
+                    QVERIFY(e.value(QStringLiteral("reason")).isNull());
+            }
+        }
+        QCOMPARE(order, QStringList({"run-start", "task-start1", "task-end1", "task-start2", "task-end2", "task-start3",
+                                     "task-end3", "run-end"}));
+        const QJsonObject end = list.last();
+        QCOMPARE(end.value(QStringLiteral("complete")).toInt(), 2);
+        QCOMPARE(end.value(QStringLiteral("failed")).toInt(), 1);
+        QCOMPARE(end.value(QStringLiteral("stopped")).toInt(), 0);
+        QVERIFY(QFileInfo(str(end, "log")).isFile());
+        QCOMPARE(TestUtil::probeEntry(outputs[0], QStringLiteral("v:0"), QStringLiteral("codec_name")), QStringLiteral("h264"));
+    }
+
+    // Progress comes at most four times a second per task, and moves on: a task paced at
+    // the clip's own speed tells it several times.
+    void jsonProgressIsPaced()
+    {
+        QTemporaryDir dir;
+        const QString app = makeCliAppDir(dir, false);
+        QVERIFY(!app.isEmpty());
+        TestUtil::writeFile(app + QStringLiteral("Profiles/Paced.apf"),
+                            "[Main]\r\nType=ts\r\nPara=3\r\n0=Video Codec\r\n1=Pace\r\n2=Flush\r\n"
+                            "[Video Codec]\r\nSort=1\r\nReadOnly=1\r\nList=0\r\ncmd=-c:v\r\nCaption=MPEG-4\r\nValue=mpeg4\r\n"
+                            "[Pace]\r\nReadOnly=1\r\nList=0\r\ncmd=-vf\r\nCaption=Real time\r\nValue=realtime\r\n"
+                            "[Flush]\r\nReadOnly=1\r\nList=0\r\ncmd=-flush_packets\r\nCaption=Yes\r\nValue=1\r\n");
+        const QString clip = dir.filePath(QStringLiteral("paced.avi"));
+        QVERIFY(TestUtil::makeClip(clip, 4, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
+                                   false));
+        QElapsedTimer clock;
+        clock.start();
+        const CliResult r = cli({QStringLiteral("--json"), QStringLiteral("--output"), dir.path(), clip}, app);
+        const double seconds = clock.elapsed() / 1000.0;
+        QCOMPARE(r.exitCode, 0);
+        QList<double> done;
+        QStringList lines;
+        for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject e = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (e.value(QStringLiteral("event")).toString() == QLatin1String("progress")) {
+                done.append(e.value(QStringLiteral("seconds")).toDouble());
+                lines.append(line);
+            }
+        }
+        QVERIFY2(done.size() >= 4 && done.size() <= seconds * 4 + 1,
+                 qPrintable(QStringLiteral("%1 progress events in %2 s").arg(done.size()).arg(seconds)));
+        QVERIFY(std::is_sorted(done.begin(), done.end()));
+        QVERIFY(done.last() > done.first());
+        // A tick that found nothing new writes nothing.
+        QVERIFY2(std::adjacent_find(lines.begin(), lines.end()) == lines.end(), qPrintable(lines.join('\n')));
+    }
+
+    // Each --plan line, run by sh on its own, converts its task as a run of them all
+    // does: same names (two sources of one name, a file in the way), same streams, the
+    // cut and the changed settings carried; a setting equal to the profile's is left out.
+    void planLinesConvertAsOneRun_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("outputs");
+        QTest::newRow("rename, a file in the way")
+            << QStringLiteral("--rename")
+            << QStringList{"it's $(x) `y` \"z\"\tand\nnext.mp4", "take.mp4", "take_2.mp4", "take_3.mp4"};
+        QTest::newRow("overwrite")
+            << QStringLiteral("--overwrite") << QStringList{"it's $(x) `y` \"z\"\tand\nnext.mp4", "take.mp4", "take_3.mp4"};
+    }
+    void planLinesConvertAsOneRun()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, outputs);
+        QTemporaryDir dir;
+        const QStringList sources{dir.filePath(QStringLiteral("in/it's $(x) `y` \"z\"\tand\nnext.avi")),
+                                  dir.filePath(QStringLiteral("in/one/take.avi")),
+                                  dir.filePath(QStringLiteral("in/two/take.avi"))};
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("in/one"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("in/two"))));
+        for (const QString &source : sources)
+            QVERIFY(QFile::copy(m_clip2, source));
+        const QString planned = dir.filePath(QStringLiteral("planned"));
+        const QString local = dir.filePath(QStringLiteral("local"));
+        for (const QString &out : {planned, local})
+            TestUtil::writeFile(out + QStringLiteral("/take.mp4"), "in the way");
+        // No --profile: the plan names the one the preferences choose.
+        const QStringList options{QStringLiteral("--set"), QStringLiteral("Video Size=320x240"), QStringLiteral("--set"),
+                                  QStringLiteral("Audio Bitrate=128 kbps"), QStringLiteral("--start"),
+                                  QStringLiteral("00:00:01"), QStringLiteral("--end"), QStringLiteral("00:00:02.5"), mode};
+
+        const CliResult plan = cli(options + QStringList{QStringLiteral("--plan"), QStringLiteral("--output"), planned} + sources);
+        QCOMPARE(plan.exitCode, 0);
+        QVERIFY2(plan.err.isEmpty(), qPrintable(plan.err));
+        const QStringList lines = plan.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        for (const QString &line : lines) {
+            for (const QString &word : {QStringLiteral("'--profile' '%1'").arg(Mp4Profile),
+                                        QStringLiteral("'--set' 'Video Size=320x240'"), QStringLiteral("'%1'").arg(mode),
+                                        QStringLiteral("'--start' '00:00:01' '--end' '00:00:02.5'")}) {
+                if (!line.startsWith(QLatin1String("eval ")))
+                    QVERIFY2(line.contains(word), qPrintable(line));
+            }
+            QVERIFY2(!line.contains(QLatin1String("Audio Bitrate")), qPrintable(line));
+        }
+        QVERIFY(QDir(planned).entryList(QDir::Files).size() == 1);
+        for (const QString &line : lines) {
+            QProcess sh;
+            sh.setStandardInputFile(QProcess::nullDevice());
+            sh.setWorkingDirectory(QDir::rootPath());
+            sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+            QVERIFY(sh.waitForFinished(60000));
+            QVERIFY2(sh.exitCode() == 0, qPrintable(line + QLatin1Char('\n') + QString::fromUtf8(sh.readAll())));
+        }
+
+        const CliResult run = cli(options + QStringList{QStringLiteral("--output"), local} + sources);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        const QStringList names = QDir(local).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QStringList expected = outputs;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(names, expected);
+        QCOMPARE(QDir(planned).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+        for (const QString &name : names) {
+            if (name == QLatin1String("take.mp4") && mode == QLatin1String("--rename")) {
+                QCOMPARE(TestUtil::readFile(planned + QStringLiteral("/take.mp4")), QByteArray("in the way"));
+                continue;
+            }
+            for (const auto &[stream, entry] : {std::pair{"v:0", "codec_name"}, std::pair{"v:0", "width"},
+                                                std::pair{"v:0", "height"}, std::pair{"a:0", "codec_name"},
+                                                std::pair{"a:0", "channels"}}) {
+                QCOMPARE(TestUtil::probeEntry(planned + QLatin1Char('/') + name, QLatin1String(stream), QLatin1String(entry)),
+                         TestUtil::probeEntry(local + QLatin1Char('/') + name, QLatin1String(stream), QLatin1String(entry)));
+            }
+            QCOMPARE(TestUtil::probeEntry(planned + QLatin1Char('/') + name, QStringLiteral("v:0"), QStringLiteral("width")),
+                     QStringLiteral("320"));
+            const double seconds =
+                TestUtil::probeEntry(planned + QLatin1Char('/') + name, QStringLiteral("format"), QStringLiteral("duration"))
+                    .toDouble();
+            QVERIFY2(seconds > 1.4 && seconds < 1.7, qPrintable(QString::number(seconds)));
+        }
     }
 
     // A failed task's reason stands under its failure line, by the window's rule; the

@@ -122,6 +122,7 @@ public:
     int failedCount() const { return m_failed; }
     int currentPercent() const { return m_currentPercent; }
     int totalPercent() const { return m_totalPercent; }
+    double currentSeconds() const { return m_currentSeconds; }  // output time reached by the running task
     QString commandLineText() const { return m_commandLine; }  // of the running or last task
     // The encoder's speed for the running task (0 until it has told it), and the
     // seconds the task still needs at that speed (-1 when unknown).

@@ -1,7 +1,9 @@
 #include "app/cli/cli.h"
 
 #include "app/cli/cliconsole.h"
+#include "app/cli/clijson.h"
 #include "app/cli/clioptions.h"
+#include "app/cli/cliplan.h"
 #include "app/cli/cliprofile.h"
 #include "app/cli/clisignals.h"
 #include "conversion/batchrun.h"
@@ -14,6 +16,7 @@
 #include "tasks/taskintake.h"
 #include "tasks/taskops.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -151,9 +154,9 @@ QString Bar(int percent, int width)
            + QLatin1Char(']');
 }
 
-int Convert(TaskList &tasks, const BatchRunConfig &config)
+int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
 {
-    const bool terminal = CliConsole::outputIsTerminal();
+    const bool terminal = !json && CliConsole::outputIsTerminal();
     const int count = tasks.count();
     QEventLoop loop;
     BatchRun run(tasks);
@@ -244,6 +247,9 @@ int Convert(TaskList &tasks, const BatchRunConfig &config)
         },
         [&] { run.resume(); });
 
+    std::optional<CliJsonReport> report;
+    if (json)
+        report.emplace(run, tasks);
     run.start(config);
     clockTimer.start();
     const int status = loop.exec();
@@ -251,10 +257,22 @@ int Convert(TaskList &tasks, const BatchRunConfig &config)
     return status;
 }
 
+// --plan: one command line per task, each converting that task alone under the name a
+// run of them all would give it.
+void PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliProfile &profile, bool rename)
+{
+    const QStringList settings = ChangedSettings(profile);
+    const QString program = QCoreApplication::applicationFilePath();
+    for (const PlannedTask &task : PlanTasks(tasks, config))
+        CliConsole::rawLine(PlanCommandLine(program, profile.name, settings, config, rename, task).toUtf8() + '\n');
+}
+
 int Main(const QStringList &args, const QString &appDir)
 {
     const AppLayout layout = AppLayout::forProgramDir(appDir);
     const CliOptions o = ParseCliOptions(args);
+    // Standard output carries the JSON lines alone.
+    CliConsole::sendTextToStandardError(o.json);
     if (o.help) {
         CliConsole::write(CliUsageText());
         return CliExit::Ok;
@@ -318,14 +336,23 @@ int Main(const QStringList &args, const QString &appDir)
         return CliExit::Usage;
     }
     ApplyCutTimes(tasks, o, profile.outputExt);
+    if (o.name)
+        ApplyOutputName(tasks, *o.name, profile.outputExt);
+    if (o.plan) {
+        PrintPlan(tasks, config, profile, rename);
+        return CliExit::Ok;
+    }
+    if (o.json)
+        WriteJsonRunStart(profile.name, config, PlanTasks(tasks, config));
     if (o.dryRun) {
-        PrintDryRun(tasks, config);
+        if (!o.json)
+            PrintDryRun(tasks, config);
         return CliExit::Ok;
     }
     line(QStringLiteral("Converting %1 task(s) with \"%2\" into %3")
              .arg(tasks.count())
              .arg(profile.name, AddTrailingBackslash(config.OutputFolder)));
-    return Convert(tasks, config);
+    return Convert(tasks, config, o.json);
 }
 
 }  // namespace

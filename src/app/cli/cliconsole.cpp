@@ -6,6 +6,9 @@
 
 namespace {
 int g_progressWidth = 0;  // characters of the progress line shown; 0 when none
+std::FILE *g_textStream = nullptr;  // where line() and write() go; nullptr: standard output
+
+std::FILE *textStream() { return g_textStream ? g_textStream : stdout; }
 
 void put(std::FILE *stream, const QString &text)
 {
@@ -30,13 +33,21 @@ void clearProgress()
 void line(const QString &text)
 {
     clearProgress();
-    put(stdout, text + QLatin1Char('\n'));
+    put(textStream(), text + QLatin1Char('\n'));
 }
 
 void write(const QString &text)
 {
     clearProgress();
-    put(stdout, text);
+    put(textStream(), text);
+}
+
+void sendTextToStandardError(bool toError) { g_textStream = toError ? stderr : nullptr; }
+
+void rawLine(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 void message(const QString &text)

@@ -16,4 +16,10 @@ void message(const QString &text);
 void showProgress(const QString &text);
 // Removes the progress line shown, if any.
 void clearProgress();
+// With --json, standard output carries JSON lines only: line() and write() then go to
+// standard error.
+void sendTextToStandardError(bool toError);
+// A line for other programs (JSON, shell command lines) on standard output, its bytes as
+// they stand (ending in "\n"): nothing in it is changed for a terminal.
+void rawLine(const QByteArray &bytes);
 }  // namespace CliConsole

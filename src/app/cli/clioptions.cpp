@@ -18,6 +18,15 @@ void CheckTime(const std::optional<QString> &text, const char *option)
         throw CliUsageError(QStringLiteral("%1 \"%2\" is not a time (hh:mm:ss or hh:mm:ss.t).")
                                 .arg(QLatin1String(option), *text));
 }
+
+// --plan prints commands and converts nothing: it goes with neither --dry-run nor --json.
+void CheckExclusive(const CliOptions &o)
+{
+    if (o.plan && o.dryRun)
+        throw CliUsageError(QStringLiteral("--plan and --dry-run exclude each other."));
+    if (o.plan && o.json)
+        throw CliUsageError(QStringLiteral("--plan and --json exclude each other."));
+}
 }  // namespace
 
 CliOptions ParseCliOptions(const QStringList &args)
@@ -31,6 +40,9 @@ CliOptions ParseCliOptions(const QStringList &args)
         {QStringLiteral("version"), QString()},
         {QStringLiteral("list-profiles"), QString()},
         {QStringLiteral("dry-run"), QString()},
+        {QStringLiteral("json"), QString()},
+        {QStringLiteral("plan"), QString()},
+        {QStringLiteral("name"), QString(), valueName},
         {QStringLiteral("rename"), QString()},
         {QStringLiteral("overwrite"), QString()},
         {QStringLiteral("profile"), QString(), valueName},
@@ -48,6 +60,9 @@ CliOptions ParseCliOptions(const QStringList &args)
     o.version = parser.isSet(QStringLiteral("version"));
     o.listProfiles = parser.isSet(QStringLiteral("list-profiles"));
     o.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    o.json = parser.isSet(QStringLiteral("json"));
+    o.plan = parser.isSet(QStringLiteral("plan"));
+    o.name = ValueOf(parser, QStringLiteral("name"));
     o.profile = ValueOf(parser, QStringLiteral("profile"));
     o.output = ValueOf(parser, QStringLiteral("output"));
     o.settings = parser.values(QStringLiteral("set"));
@@ -59,6 +74,7 @@ CliOptions ParseCliOptions(const QStringList &args)
         throw CliUsageError(QStringLiteral("--rename and --overwrite exclude each other."));
     if (rename || overwrite)
         o.rename = rename;
+    CheckExclusive(o);
     o.paths = parser.positionalArguments();
     if (o.help || o.version)
         return o;
@@ -91,7 +107,14 @@ QString CliUsageText()
         "  --rename            gives a new file another name when its name is taken\n"
         "  --overwrite         replaces a file of the same name\n"
         "                      (default: what the window's settings say)\n"
+        "  --name NAME         the output's file name, without its folder (one source only;\n"
+        "                      the output type's extension is added when NAME lacks it)\n"
         "  --dry-run           shows each task and its encoder command line; converts nothing\n"
+        "  --plan              prints one shell command line per task that converts exactly\n"
+        "                      that task (for GNU parallel, job arrays...); converts nothing\n"
+        "  --json              reports the run as JSON objects, one a line, on standard output\n"
+        "                      (other text goes to standard error); with --dry-run only the\n"
+        "                      run-start object\n"
         "  --list-profiles     lists the profiles with their output types and parameters\n"
         "  -h, --help          shows this text\n"
         "  --version           shows the version\n"

@@ -19,6 +19,9 @@ struct CliOptions
     bool version = false;
     bool listProfiles = false;
     bool dryRun = false;
+    bool json = false;               // --json: events as JSON lines on standard output
+    bool plan = false;               // --plan: one shell command line per task
+    std::optional<QString> name;     // --name NAME: the output's file name (one source)
     std::optional<QString> profile;  // --profile NAME
     std::optional<QString> output;   // --output DIR
     QStringList settings;            // --set "PARAMETER=VALUE", in the order given

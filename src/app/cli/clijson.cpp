@@ -1,0 +1,72 @@
+#include "app/cli/clijson.h"
+
+#include "app/cli/cliconsole.h"
+#include "conversion/runevents.h"
+
+#include <QFileInfo>
+
+void WriteJsonRunStart(const QString &profileName, const BatchRunConfig &config, const QList<PlannedTask> &planned)
+{
+    QList<RunEvents::PlannedTask> tasks;
+    for (const PlannedTask &p : planned)
+        tasks.append({p.Record.SourceFile, QFileInfo(p.Plan.Output).absoluteFilePath(), RunEvents::TaskPlanText(p.Plan)});
+    CliConsole::rawLine(RunEvents::RunStart(
+        profileName, AddTrailingBackslash(QFileInfo(config.OutputFolder).absoluteFilePath()), tasks));
+}
+
+CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run), m_tasks(tasks)
+{
+    m_runClock.start();
+    m_progressTimer.setInterval(250);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
+        if (m_progressChanged)
+            writeProgress();
+    });
+    connect(&run, &BatchRun::taskStarted, this, [this](int row, const QString &) {
+        m_taskClock.start();
+        m_progressChanged = false;
+        m_lastProgress.clear();
+        m_progressTimer.start();
+        CliConsole::rawLine(RunEvents::TaskStart(row + 1, m_tasks.cell(row, ColCaption)));
+    });
+    // The run also reports progress as a task ends (its bar back to 0 for the next one):
+    // only the ticks while the task runs write it.
+    connect(&run, &BatchRun::progressChanged, this, [this] { m_progressChanged = true; });
+    connect(&run, &BatchRun::taskFinished, this, [this](int row, const QString &status, const QString &output) {
+        m_progressTimer.stop();
+        m_progressChanged = false;
+        const QString word = RunEvents::StatusWord(status);
+        if (status == TaskStatus::Complete)
+            ++m_complete;
+        else if (status == TaskStatus::Stop)
+            ++m_stopped;
+        else
+            ++m_failed;
+        const QString source = m_tasks.cell(row, ColCaption);
+        const QString reason = status == TaskStatus::Error ? m_run.failureReason(source) : QString();
+        const qint64 bytes = status == TaskStatus::Complete ? QFileInfo(output).size() : 0;
+        const double elapsed = m_taskClock.isValid() ? m_taskClock.elapsed() / 1000.0 : 0.0;
+        m_taskClock.invalidate();
+        const QString path = output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath();
+        CliConsole::rawLine(RunEvents::TaskEnd(row + 1, word, reason, path, bytes, elapsed));
+    });
+    connect(&run, &BatchRun::runFinished, this, [this] {
+        m_progressTimer.stop();
+        CliConsole::rawLine(RunEvents::RunEnd(m_complete, m_failed, m_stopped, m_runClock.elapsed() / 1000.0,
+                                               m_run.logFilePath()));
+    });
+}
+
+void CliJsonReport::writeProgress()
+{
+    m_progressChanged = false;
+    const int row = m_run.currentRow();
+    if (row < 0)
+        return;
+    const QByteArray line = RunEvents::Progress(row + 1, m_run.currentSeconds(), m_run.currentPercent(),
+                                                m_run.currentSpeed(), m_run.fileSecondsLeft());
+    if (line == m_lastProgress)
+        return;
+    m_lastProgress = line;
+    CliConsole::rawLine(line);
+}

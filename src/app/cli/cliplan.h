@@ -1,0 +1,39 @@
+#pragma once
+// What orvelle-cli plans before it converts: each task's output name and encoder work,
+// the --name of a single task, and --plan's command lines, one per task.
+#include "conversion/batchrun.h"
+#include "tasks/tasklist.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CliProfile;
+
+struct PlannedTask
+{
+    ltvItemData Record;
+    TaskPlan Plan;
+};
+
+// Every task of the list planned in row order, as a run plans them: the names are the
+// names a run started now writes.
+QList<PlannedTask> PlanTasks(const TaskList &tasks, const BatchRunConfig &config);
+
+// --name NAME for the one task of the list: its output is NAME in the output folder, the
+// output type's extension added when NAME does not end with it. Raises CliUsageError for
+// more than one task, or a NAME that is empty, a folder path, "." or "..", or not UTF-8.
+void ApplyOutputName(TaskList &tasks, const QString &name, const QString &outputExt);
+
+// The --set arguments ("PARAMETER=VALUE") that make the profile's file give the rows'
+// current values, in the editors' order; none when the rows are as the file has them.
+// Raises AppError for a changed row that --set cannot reach (its name is also an earlier
+// row's).
+QStringList ChangedSettings(const CliProfile &profile);
+
+// The command line that converts one planned task alone, on this or another machine with
+// the same paths: program, --profile, the settings, --output (absolute), --rename or
+// --overwrite, the task's --start and --end where they differ from the file's, --name
+// with the planned output's name, "--" and the source; for a POSIX shell, on one line.
+QString PlanCommandLine(const QString &program, const QString &profileName, const QStringList &settings,
+                        const BatchRunConfig &config, bool rename, const PlannedTask &task);

@@ -1,0 +1,50 @@
+#pragma once
+// A run told to other programs: one JSON object a line, one function per event. Every
+// function is pure: the line it returns (with its "\n") depends on its arguments only.
+//
+// Texts are JSON strings: quotes, backslashes and control characters (line breaks too)
+// are escaped, everything else is written as UTF-8, so every line is valid UTF-8 and a
+// name comes back exactly when the line is parsed. A text that held bytes which are not
+// UTF-8 (part of an encoder message) reached the program with U+FFFD in their place and is
+// written with that mark; so is a lone UTF-16 surrogate. Unknown numbers are null.
+#include "conversion/batchrun.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace RunEvents {
+
+// One task as the run plans it.
+struct PlannedTask
+{
+    QString Source;
+    QString Output;
+    QString Plan;
+};
+
+// The plan of a task as the events show it: what the run will do with the task.
+QString TaskPlanText(const TaskPlan &plan);
+
+// {"event":"run-start","profile":…,"output":<folder>,"tasks":[{"source","output","plan"},…]}
+QByteArray RunStart(const QString &profile, const QString &outputFolder, const QList<PlannedTask> &tasks);
+// {"event":"task-start","index":…,"source":…}; index counts from 1, in run order.
+QByteArray TaskStart(int index, const QString &source);
+// {"event":"progress","index","seconds","percent","speed","left"}: seconds of output
+// written, the task's percentage, the encoder's speed (null while unknown, i.e. <= 0) and
+// the seconds left at that speed (null while unknown, i.e. < 0).
+QByteArray Progress(int index, double seconds, int percent, double speed, int left);
+// {"event":"task-end","index","status","reason","output","bytes","elapsed"}: status is
+// "complete", "error" or "stop"; reason null unless the task failed; bytes of the output
+// file (0 unless complete); elapsed seconds.
+QByteArray TaskEnd(int index, const QString &status, const QString &reason, const QString &output, qint64 bytes,
+                   double elapsedSeconds);
+// {"event":"run-end","complete","failed","stopped","elapsed","log"}: log null when the run
+// wrote none.
+QByteArray RunEnd(int complete, int failed, int stopped, double elapsedSeconds, const QString &log);
+
+// The status word of a task status of the run ("Complete" -> "complete", "Stop" ->
+// "stop", anything else -> "error").
+QString StatusWord(const QString &taskStatus);
+
+}  // namespace RunEvents
