@@ -811,7 +811,7 @@ private Q_SLOTS:
 
     // A run killed outright leaves its hidden temporary file; the next run into the folder
     // removes it, and leaves alone the temporary file of a run still going in another
-    // instance, which then completes.
+    // instance.
     void killedRunLeftoverRemoved()
     {
         QTemporaryDir dir;
@@ -826,9 +826,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(out));
         const QString killed = dir.filePath(QStringLiteral("killed.avi"));
         const QString going = dir.filePath(QStringLiteral("going.avi"));
-        for (const QString &clip : {killed, going})
-            QVERIFY(TestUtil::makeClip(clip, 8, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")},
-                                       QStringLiteral("160x120"), false));
+        // Paced at the clip's speed: the other instance is still converting, however slow
+        // this machine is, when the next run has ended.
+        QVERIFY(TestUtil::makeClip(killed, 8, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
+                                   false));
+        QVERIFY(TestUtil::makeClip(going, 60, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
+                                   false));
         const auto tempOf = [&out](const QString &base) {
             const QStringList temps = QDir(out).entryList({QLatin1Char('.') + base + QStringLiteral(".orvelle-tmp-*.ts")},
                                                           QDir::Files | QDir::Hidden);
@@ -862,11 +865,14 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(live));
         QCOMPARE(other.state(), QProcess::Running);
 
-        QVERIFY(other.waitForFinished(60000));
-        QCOMPARE(other.exitCode(), 0);
-        QVERIFY(QString::fromUtf8(other.readAllStandardOutput()).contains(QStringLiteral("[1/1] Complete: %1/going.ts").arg(out)));
+        // Its file still grows under its lock; stopped, it removes the file itself.
+        const qint64 size = QFileInfo(live).size();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(live).size() > size, 10000);
+        ::kill(static_cast<pid_t>(other.processId()), SIGINT);
+        QVERIFY(other.waitForFinished(15000));
+        QCOMPARE(other.exitCode(), 130);
         QVERIFY(!QFileInfo::exists(live));
-        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"clip1.ts", "going.ts"}));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"clip1.ts"});
     }
 };
 
