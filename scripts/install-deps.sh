@@ -20,7 +20,9 @@ PKGS=(
 )
 missing=()
 for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  # Read whole, then searched: "dpkg-query | grep -q" under pipefail may fail on SIGPIPE.
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  grep -q "install ok installed" <<<"$status" || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update

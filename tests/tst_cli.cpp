@@ -192,6 +192,21 @@ private Q_SLOTS:
         // Beyond what a time text can hold (never "-t -1" for the encoder).
         QTest::newRow("end no time text can hold") << QStringList{QStringLiteral("--end"), QStringLiteral("0:0:1e12"), clip}
                                                    << 2 << "" << "--end \"0:0:1e12\" is not a time";
+        // A cut the rules refuse for a file is a usage error: nothing is converted, rather
+        // than another part of the file.
+        QTest::newRow("cut shorter than a tenth")
+            << QStringList{QStringLiteral("--start"), QStringLiteral("00:00:01"), QStringLiteral("--end"),
+                           QStringLiteral("00:00:01.04"), clip}
+            << 2 << "" << ": start time 00:00:01 refused.\norvelle-cli: a cut starts before its end";
+        QTest::newRow("start after end")
+            << QStringList{QStringLiteral("--start"), QStringLiteral("00:00:02"), QStringLiteral("--end"),
+                           QStringLiteral("00:00:01"), clip}
+            << 2 << "" << ": start time 00:00:02 refused.\norvelle-cli: a cut starts before its end";
+        QTest::newRow("start past the end of the file")
+            << QStringList{QStringLiteral("--start"), QStringLiteral("00:00:05"), clip, QStringLiteral("%CLIP2%")} << 2
+            << "" << "\"%CLIP2%\" (00:00:03";
+        QTest::newRow("end under a tenth") << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:00.04"), clip}
+                                           << 2 << "" << ": end time 00:00:00.04 refused.";
         QTest::newRow("rename and overwrite")
             << QStringList{QStringLiteral("--rename"), QStringLiteral("--overwrite"), clip} << 2 << ""
             << "exclude each other";
@@ -253,14 +268,6 @@ private Q_SLOTS:
             << " -ss 00:00:01" << profile + QStringLiteral(" -t 1.5") << "prefs-out/clip1.mp4" << "";
         QTest::newRow("end only") << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:01")} << ""
                                   << profile + QStringLiteral(" -t 1") << "prefs-out/clip1.mp4" << "";
-        QTest::newRow("start past the end is refused")
-            << QStringList{QStringLiteral("--start"), QStringLiteral("00:00:05"), QStringLiteral("--end"),
-                           QStringLiteral("00:00:02")}
-            << "" << profile + QStringLiteral(" -t 2") << "prefs-out/clip1.mp4"
-            << "\"%CLIP1%\": start time 00:00:05 refused; the task starts at 00:00:00.";
-        QTest::newRow("less than a tenth is refused")
-            << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:00.04")} << "" << profile
-            << "prefs-out/clip1.mp4" << "\"%CLIP1%\": end time 00:00:00.04 refused; the task ends at %END%.";
         QTest::newRow("name without the extension") << QStringList{QStringLiteral("--name"), QStringLiteral("talk")} << ""
                                                     << profile << "prefs-out/talk.mp4" << "";
         QTest::newRow("name with the extension") << QStringList{QStringLiteral("--name"), QStringLiteral("my talk.mp4")}
@@ -292,8 +299,6 @@ private Q_SLOTS:
         MediaProber prober(QStringLiteral(ORVELLE_FFMPEG));
         const ProbeResults probe = prober.probe(m_clip1);
         QVERIFY(probe.Duration.startsWith(QLatin1String("00:00:03")));
-        // A refused end falls back to the task's end, written as the editor writes times.
-        err.replace(QLatin1String("%END%"), SecondsToTime(TimeToSeconds(probe.End)));
         // A file of the MP3 output's name is there already.
         TestUtil::writeFile(m_root.filePath(QStringLiteral("clip1.mp3")), "taken");
         const CliResult r = cli(expand(args + QStringList{QStringLiteral("--dry-run"), QStringLiteral("%CLIP1%")}));
@@ -939,6 +944,168 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 130);
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("interrupted.")));
         QTRY_VERIFY_WITH_TIMEOUT(!isRunning(probes.first()), 2000);
+    }
+
+    // Names and encoder texts reach the terminal with their control characters shown, not
+    // acted on: a name holding ESC]0;...BEL ESC[2J neither retitles nor clears the terminal,
+    // a line break in a name does not make a line that looks like the program's own.
+    void controlCharactersShown()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in/"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(in));
+        QVERIFY(QDir().mkpath(out));
+        const QString title = QStringLiteral("x\x1b]0;owned\x07\x1b[2J.mp4");
+        const QString lines = QStringLiteral("two\n[9-9] Complete: fake.mp4");
+        const QString csi = QStringLiteral("c1") + QChar(0x9b) + QStringLiteral("31m.mp4");
+        QVERIFY(QFile::copy(m_clip1, in + title));
+        QVERIFY(QFile::copy(m_clip1, in + lines));
+        QVERIFY(QFile::copy(m_clip1, in + csi));
+        // A broken file: the encoder's text of the failure names it too.
+        TestUtil::writeFile(in + QStringLiteral("bad\x1b[2J.avi"), "not a video");
+        const CliResult r = cli({QStringLiteral("--output"), out, in});
+        QCOMPARE(r.exitCode, 1);
+        for (const QString &text : {r.out, r.err}) {
+            for (const QChar c : text)
+                QVERIFY2(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7f
+                                                    && !(c.unicode() >= 0x80 && c.unicode() <= 0x9f)),
+                         qPrintable(QStringLiteral("U+%1 in: %2").arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(text)));
+        }
+        QVERIFY2(r.out.contains(QStringLiteral("Converting %1x\\u001b]0;owned\\u0007\\u001b[2J.mp4\n").arg(in)),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Complete: %1/two\\u000a[9-9] Complete: fake.mp4\n").arg(out)),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Complete: %1/c1\\u009b31m.mp4\n").arg(out)), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Error: %1/bad\\u001b[2J.mp4\n").arg(out)), qPrintable(r.out));
+        QVERIFY(!r.err.isEmpty());
+        // The files themselves keep their names.
+        QVERIFY(QFileInfo::exists(out + QLatin1Char('/') + title));
+        QVERIFY(QFileInfo::exists(out + QLatin1Char('/') + lines));
+    }
+
+    // A log folder that cannot be written is told once on standard error, the run goes on,
+    // and no "Log:" names a file that is not there (or empty).
+    void logFolderUnwritable_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a folder") << "file" << "it is not a folder";
+        QTest::newRow("read-only") << "read-only" << "Read-only file system";
+        QTest::newRow("full") << "full" << "No space left on device";
+    }
+    void logFolderUnwritable()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        if (how != QLatin1String("file") && ::geteuid() != 0)
+            QSKIP("mounting a read-only or full file system needs root");
+        QTemporaryDir dir;
+        const QString app = makeCliAppDir(dir, true);
+        QVERIFY(!app.isEmpty());
+        const QString logs = app + QStringLiteral("logs");
+        // Unmounted however the test ends.
+        struct Mount
+        {
+            QString at;
+            ~Mount()
+            {
+                if (!at.isEmpty())
+                    TestUtil::run(QStringLiteral("umount"), {at});
+            }
+        } mount;
+        if (how == QLatin1String("file")) {
+            TestUtil::writeFile(logs, "a file where the folder should be");
+        } else {
+            QVERIFY(QDir().mkpath(logs));
+            const QString options = how == QLatin1String("full") ? QStringLiteral("size=64k") : QStringLiteral("ro");
+            int code = -1;
+            const QString text = TestUtil::run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", logs}, &code);
+            if (code != 0)
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + text));
+            mount.at = logs;
+            if (how == QLatin1String("full")) {
+                QFile filler(logs + QStringLiteral("/filler"));
+                QVERIFY(filler.open(QIODevice::WriteOnly));
+                const QByteArray block(4096, 'x');
+                while (filler.write(block) == block.size() && filler.flush()) {
+                }
+            }
+        }
+        const CliResult r = cli({QStringLiteral("--output"), dir.path(), m_clip1, m_clip2}, app);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QLatin1String("Summary: 2 task(s), 2 complete")), qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QLatin1String("Log:")), qPrintable(r.out));
+        const QString told = QStringLiteral("orvelle-cli: The run's log cannot be written in \"%1/\": %2.\n").arg(logs, reason);
+        QVERIFY2(r.err == told, qPrintable(r.err));
+        if (how == QLatin1String("full"))
+            QCOMPARE(QDir(logs).entryList({QStringLiteral("*.log")}, QDir::Files), QStringList());
+    }
+
+    // A run killed outright leaves its hidden temporary file; the next run into the folder
+    // removes it, and leaves alone the temporary file of a run still going in another
+    // instance.
+    void killedRunLeftoverRemoved()
+    {
+        QTemporaryDir dir;
+        const QString app = makeCliAppDir(dir, false);
+        QVERIFY(!app.isEmpty());
+        TestUtil::writeFile(app + QStringLiteral("Profiles/Paced.apf"),
+                            "[Main]\r\nType=ts\r\nPara=3\r\n0=Video Codec\r\n1=Pace\r\n2=Flush\r\n"
+                            "[Video Codec]\r\nSort=1\r\nReadOnly=1\r\nList=0\r\ncmd=-c:v\r\nCaption=MPEG-4\r\nValue=mpeg4\r\n"
+                            "[Pace]\r\nReadOnly=1\r\nList=0\r\ncmd=-vf\r\nCaption=Real time\r\nValue=realtime\r\n"
+                            "[Flush]\r\nReadOnly=1\r\nList=0\r\ncmd=-flush_packets\r\nCaption=Yes\r\nValue=1\r\n");
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString killed = dir.filePath(QStringLiteral("killed.avi"));
+        const QString going = dir.filePath(QStringLiteral("going.avi"));
+        // Paced at the clip's speed: the other instance is still converting, however slow
+        // this machine is, when the next run has ended.
+        QVERIFY(TestUtil::makeClip(killed, 8, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
+                                   false));
+        QVERIFY(TestUtil::makeClip(going, 60, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
+                                   false));
+        const auto tempOf = [&out](const QString &base) {
+            const QStringList temps = QDir(out).entryList({QLatin1Char('.') + base + QStringLiteral(".orvelle-tmp-*.ts")},
+                                                          QDir::Files | QDir::Hidden);
+            return temps.isEmpty() ? QString() : out + QLatin1Char('/') + temps.first();
+        };
+        const auto startRun = [&](QProcess &p, const QString &clip) {
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.start(app + QStringLiteral("orvelle-cli"), {QStringLiteral("--output"), out, clip});
+            return p.waitForStarted();
+        };
+
+        QProcess first;
+        QVERIFY(startRun(first, killed));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(tempOf(QStringLiteral("killed"))).size() > 10000, 30000);
+        const QString leftover = tempOf(QStringLiteral("killed"));
+        ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(10000));
+        QTest::qWait(500);  // the encoder, told to end with the program, closes its file
+        QVERIFY(QFileInfo::exists(leftover));
+
+        QProcess other;  // another instance, converting into the same folder
+        QVERIFY(startRun(other, going));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(tempOf(QStringLiteral("going"))).size() > 10000, 30000);
+        const QString live = tempOf(QStringLiteral("going"));
+
+        const CliResult again = cli({QStringLiteral("--profile"), QStringLiteral("Paced"), QStringLiteral("--output"), out,
+                                     QStringLiteral("--end"), QStringLiteral("00:00:00.5"), m_clip1},
+                                    app);
+        QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+        QVERIFY(!QFileInfo::exists(leftover));
+        QVERIFY(QFileInfo::exists(live));
+        QCOMPARE(other.state(), QProcess::Running);
+
+        // Its file still grows under its lock; stopped, it removes the file itself.
+        const qint64 size = QFileInfo(live).size();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(live).size() > size, 10000);
+        ::kill(static_cast<pid_t>(other.processId()), SIGINT);
+        QVERIFY(other.waitForFinished(15000));
+        QCOMPARE(other.exitCode(), 130);
+        QVERIFY(!QFileInfo::exists(live));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"clip1.ts"});
     }
 };
 

@@ -151,6 +151,9 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     m_logPath.clear();
     if (!m_cfg.LogDir.isEmpty() && m_logFile.open(m_cfg.LogDir))
         m_logPath = m_logFile.path();
+    m_logErrorTold = false;
+    // What a killed run into this folder left behind goes now.
+    PendingOutput::RemoveLeftovers(AddTrailingBackslash(m_cfg.OutputFolder));
     m_stepTimer.start();
     return true;
 }
@@ -296,9 +299,22 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
         ok = false;
         noteRunText(QStringLiteral("The output is empty: nothing was encoded."));
     }
-    if (ok && !m_pending.commit()) {
+    // Renaming, a file that took the output's name meanwhile (another run, another
+    // instance) is never replaced: the output counts on to the next free name.
+    const auto nextFreeName = [this] {
+        if (!m_cfg.RenameSetting || !m_cfg.RenameSetting())
+            return QString();
+        BatchRunConfig renaming = m_cfg;
+        renaming.RenameSetting = [] { return true; };
+        RunNames names = m_names;
+        return PlanTask(renaming, m_task, m_row, names).Output;
+    };
+    if (ok && !m_pending.commit(nextFreeName)) {
         ok = false;
         noteRunText(m_pending.errorText());
+    } else if (ok && m_pending.output() != m_output) {
+        m_output = m_pending.output();
+        noteRunText(QStringLiteral("The output name was taken meanwhile: written as \"%1\".").arg(m_output));
     }
     m_pending.discard();
     if (!ok)
@@ -518,6 +534,10 @@ void BatchRun::endTaskLog(const QString &status, const QString &reason)
     it->Status = status;
     it->Reason = reason;
     m_logFile.writeTask(m_index + 1, m_count, *it);
+    if (!m_logFile.errorText().isEmpty() && !m_logErrorTold) {
+        m_logErrorTold = true;  // once a run
+        noteRunText(m_logFile.errorText());
+    }
     // A task that went well keeps less of its output for the rest of the session.
     if (status == TaskStatus::Complete)
         it->Output.compact(8 * 1024, 8 * 1024);

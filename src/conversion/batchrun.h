@@ -136,7 +136,10 @@ public:
     // The reason a source's task failed; empty when it did not fail.
     QString failureReason(const QString &source) const;
     // The current or last run's log file; empty when none could be written.
-    QString logFilePath() const { return m_logPath; }
+    QString logFilePath() const { return m_logFile.errorText().isEmpty() ? m_logPath : QString(); }
+    // Why the log file could not be written (its folder read-only or full); empty when it
+    // could, or when the run has no log folder.
+    QString logError() const { return m_logFile.errorText(); }
 
 Q_SIGNALS:
     // A task begins: its status is "Converting"; fileName is the source's name part.
@@ -212,4 +215,5 @@ private:
     QHash<QString, TaskLogRecord> m_logs;  // by source
     RunLogFile m_logFile;
     QString m_logPath;
+    bool m_logErrorTold = false;
 };

@@ -68,8 +68,16 @@ QString TaskLogRecord::text() const
 bool RunLogFile::open(const QString &folder)
 {
     close();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    m_error.clear();
+    m_folder = folder;
+    if (folder.isEmpty())
         return false;
+    if (!QDir().mkpath(folder)) {
+        const QFileInfo there(QDir::cleanPath(folder));
+        fail(folder, there.exists() && !there.isDir() ? QStringLiteral("it is not a folder")
+                                                      : QStringLiteral("the folder cannot be made"));
+        return false;
+    }
     QDir dir(folder);
     // Old logs go first, so that the folder does not grow without end.
     const QFileInfoList old = dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
@@ -81,7 +89,17 @@ bool RunLogFile::open(const QString &folder)
         path = dir.filePath(stamp + QLatin1Char('_') + QString::number(n) + QStringLiteral(".log"));
     m_file.setFileName(path);
     // NewOnly: never onto a file that appeared meanwhile (or a link put in its place).
-    return m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        fail(folder, m_file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void RunLogFile::fail(const QString &folder, const QString &reason)
+{
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("The run's log cannot be written in \"%1\": %2.").arg(folder, reason);
 }
 
 void RunLogFile::close()
@@ -95,6 +113,11 @@ void RunLogFile::writeTask(int number, int count, const TaskLogRecord &record)
     if (!m_file.isOpen())
         return;
     const QString head = QStringLiteral("==== [%1/%2] %3\n").arg(number).arg(count).arg(record.Source);
-    m_file.write((head + record.text() + QLatin1Char('\n')).toUtf8());
-    m_file.flush();
+    const QByteArray block = (head + record.text() + QLatin1Char('\n')).toUtf8();
+    if (m_file.write(block) != block.size() || !m_file.flush()) {
+        // A log cut off in the middle is not kept (nor reported as the run's log).
+        fail(m_folder, m_file.errorString());
+        m_file.close();
+        QFile::remove(m_file.fileName());
+    }
 }

@@ -59,8 +59,16 @@ public:
     void close();
     bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_file.fileName(); }
+    // A task's block. When it cannot be written whole (the folder's disk is full), the
+    // file is removed and nothing more is written.
     void writeTask(int number, int count, const TaskLogRecord &record);
+    // Why the log could not be made or written since open(); empty when all went well.
+    QString errorText() const { return m_error; }
 
 private:
+    void fail(const QString &folder, const QString &reason);
+
     QFile m_file;
+    QString m_folder;
+    QString m_error;
 };

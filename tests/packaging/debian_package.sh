@@ -10,7 +10,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing the package needs root (run ctest as root, as CI does)"
   exit 77
 fi
-if dpkg-query -W -f='${Status}' orvelle 2>/dev/null | grep -q "install ok installed"; then
+if grep -q "install ok installed" <<<"$(dpkg-query -W -f='${Status}' orvelle 2>/dev/null || true)"; then
   echo "SKIP: a package orvelle is installed already; this test does not replace it"
   exit 77
 fi
@@ -89,7 +89,7 @@ kill -TERM "$(cat "$home/gui.pid")" || fail "the window is not running"
 for _ in $(seq 1 50); do kill -0 "$gui" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$gui" 2>/dev/null && fail "the window did not close on SIGTERM"
 wait "$gui" || fail "the window did not exit cleanly"
-tr -d '\r' <"$prefs" | grep -qx "Output Path=$home/Videos/" || fail "the window did not write its preferences on exit: $(cat "$prefs")"
+grep -qx "Output Path=$home/Videos/" <<<"$(tr -d '\r' <"$prefs")" || fail "the window did not write its preferences on exit: $(cat "$prefs")"
 
 # Nothing written outside the home folder by the user.
 stray=$(find /tmp /var/tmp /dev/shm -xdev -user nobody -newer "$marker" 2>/dev/null | grep -v "^$home" || true)

@@ -22,9 +22,13 @@ done
 # The preview's media module sits in the program's library folder; only it links Qt Multimedia.
 module="$p/lib/orvelle/orvelle-preview-media.so"
 [ -f "$module" ] || fail "lib/orvelle/orvelle-preview-media.so is not installed"
-ldd "$module" | grep -q 'libQt6Multimedia\.so' || fail "the media module does not link Qt Multimedia"
-! ldd "$module" | grep -q 'not found' || fail "the media module misses libraries"
-! ldd "$p/bin/orvelle" | grep -q 'libQt6Multimedia' || fail "the program links Qt Multimedia itself"
+# ldd's output is read whole before it is searched: under pipefail, "ldd | grep -q" fails
+# at random when grep ends early and ldd dies writing into the closed pipe.
+module_libs=$(ldd "$module")
+program_libs=$(ldd "$p/bin/orvelle")
+grep -q 'libQt6Multimedia\.so' <<<"$module_libs" || fail "the media module does not link Qt Multimedia"
+! grep -q 'not found' <<<"$module_libs" || fail "the media module misses libraries"
+! grep -q 'libQt6Multimedia' <<<"$program_libs" || fail "the program links Qt Multimedia itself"
 [ ! -e "$p/bin/Profiles" ] && [ ! -e "$p/bin/wmaspi.dll" ] || fail "bin/ holds portable files"
 if [ -d "$(dirname "$0")/../../data/manual" ]; then
   [ -f "$p/share/orvelle/manual/index.html" ] || fail "the manual is not installed"

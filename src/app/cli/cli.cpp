@@ -109,23 +109,29 @@ void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPa
     }
 }
 
-// --start and --end, applied to every task as the output options editor applies them.
+// --start and --end, applied to every task as the output options editor applies them. A
+// cut the rules refuse for any file is a usage error: every such file is named, and
+// nothing is converted (rather than another part of the file).
 void ApplyCutTimes(TaskList &tasks, const CliOptions &o, const QString &outputExt)
 {
     if (!o.start && !o.end)
         return;
+    bool refused = false;
     for (int row = 0; row < tasks.count(); ++row) {
         ltvItemData r;
         tasks.ReadTaskRow(row, ColAll, r);
         const OutputOptionsCheck check =
             ApplyOutputOptions(tasks, row, r.NewName + outputExt, o.start.value_or(r.StartTime), o.end.value_or(r.EndTime));
+        const QString length = r.DurationSecs >= 0 ? r.Duration + QStringLiteral(" long") : QStringLiteral("length unknown");
         if (o.start && check.startRefused)
-            message(QStringLiteral("\"%1\": start time %2 refused; the task starts at %3.")
-                        .arg(r.SourceFile, *o.start, check.record.StartTime));
+            message(QStringLiteral("\"%1\" (%2): start time %3 refused.").arg(r.SourceFile, length, *o.start));
         if (o.end && check.endRefused)
-            message(QStringLiteral("\"%1\": end time %2 refused; the task ends at %3.")
-                        .arg(r.SourceFile, *o.end, check.record.EndTime));
+            message(QStringLiteral("\"%1\" (%2): end time %3 refused.").arg(r.SourceFile, length, *o.end));
+        refused = refused || (o.start && check.startRefused) || (o.end && check.endRefused);
     }
+    if (refused)
+        throw CliUsageError(QStringLiteral("a cut starts before its end and before the end of the file, ends after "
+                                           "the start of the file, and keeps at least 0.1 s; nothing was converted."));
 }
 
 void PrintDryRun(const TaskList &tasks, const BatchRunConfig &config)
@@ -209,7 +215,9 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
         if (notRun > 0)
             summary += QStringLiteral(", %1 not run").arg(notRun);
         line(summary + QStringLiteral("; elapsed ") + clock.elapsedText() + QLatin1Char('.'));
-        if (!run.logFilePath().isEmpty())
+        if (!run.logError().isEmpty())
+            message(run.logError());
+        else if (!run.logFilePath().isEmpty())
             line(QStringLiteral("Log: ") + run.logFilePath());
         if (outcome == BatchRun::Stopped)
             loop.exit(CliExit::Interrupted);

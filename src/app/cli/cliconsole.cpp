@@ -20,6 +20,25 @@ void put(std::FILE *stream, const QString &text)
 
 namespace CliConsole {
 
+QString escapeControls(const QString &text, bool keepLineBreaks)
+{
+    // C0 controls, DEL and the C1 controls: ESC and CSI sequences in a file name (or an
+    // encoder's text) would otherwise retitle, recolour or clear the user's terminal.
+    const auto isControl = [](char16_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!isControl(u) || (keepLineBreaks && (u == '\n' || u == '\t')))
+            out += c;
+        else
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void clearProgress()
@@ -33,13 +52,13 @@ void clearProgress()
 void line(const QString &text)
 {
     clearProgress();
-    put(textStream(), text + QLatin1Char('\n'));
+    put(textStream(), escapeControls(text, false) + QLatin1Char('\n'));
 }
 
 void write(const QString &text)
 {
     clearProgress();
-    put(textStream(), text);
+    put(textStream(), escapeControls(text, true));
 }
 
 void sendTextToStandardError(bool toError) { g_textStream = toError ? stderr : nullptr; }
@@ -53,11 +72,12 @@ void rawLine(const QByteArray &bytes)
 void message(const QString &text)
 {
     clearProgress();
-    put(stderr, QStringLiteral("orvelle-cli: ") + text + QLatin1Char('\n'));
+    put(stderr, QStringLiteral("orvelle-cli: ") + escapeControls(text, true) + QLatin1Char('\n'));
 }
 
-void showProgress(const QString &text)
+void showProgress(const QString &shownLine)
 {
+    const QString text = escapeControls(shownLine, false);
     static QString shownText;
     if (g_progressWidth > 0 && text == shownText)
         return;

@@ -4,9 +4,13 @@
 #include <QString>
 
 namespace CliConsole {
+// Every text below is written with its control characters shown as "\u001b" and the like
+// (line breaks and tabs kept where a text may have several lines), so that no name or
+// encoder text can act on the terminal.
+QString escapeControls(const QString &text, bool keepLineBreaks);
 // True when standard output is a terminal.
 bool outputIsTerminal();
-// One line on standard output.
+// One line on standard output (a line break in text is shown escaped).
 void line(const QString &text);
 // Text on standard output as it stands (no line end added).
 void write(const QString &text);
