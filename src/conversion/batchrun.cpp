@@ -292,13 +292,28 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
     // A failure is never reported as success: the exit status is read.
     // "Complete" also needs the output in place: a non-empty file moved onto its name.
     bool ok = exitStatus == QProcess::NormalExit && exitCode == 0;
-    if (ok && m_emptyOutput) {
+    // Why the task failed when the encoder's own lines do not tell it better.
+    QString failure;
+    const TaskLogRecord *log = taskLog(m_task.SourceFile);
+    const QString encoderReason =
+        log ? FailureReason(QString::fromUtf8(log->Output.text()), EncoderPathArg(m_task.SourceFile)) : QString();
+    if (exitStatus == QProcess::CrashExit) {
+        failure = SignalReason(exitCode);  // a signal ended it: the exit code is the signal's number
+    } else if (!ok) {
+        failure = encoderReason.isEmpty() ? QStringLiteral("the encoder ended with code %1").arg(exitCode)
+                                          : encoderReason;
+    }
+    // ffmpeg 5.1 ends with code 0 after its output could not be written (a full disk).
+    const bool notWritten = encoderReason.startsWith(QLatin1String("cannot write the output: "));
+    if (ok && (m_emptyOutput || notWritten)) {
         ok = false;
-        noteRunText(QStringLiteral("The output is empty: nothing was encoded."));
+        failure = notWritten ? encoderReason : QStringLiteral("The output is empty: nothing was encoded.");
+        noteRunText(failure);
     }
     if (ok && !m_pending.commit()) {
         ok = false;
-        noteRunText(m_pending.errorText());
+        failure = m_pending.errorText();
+        noteRunText(failure);
     }
     m_pending.discard();
     if (!ok)
@@ -316,15 +331,7 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
         m_currentPercent = 0;
     emitProgress();
     const QString status = ok ? TaskStatus::Complete : TaskStatus::Error;
-    QString reason;
-    if (!ok) {
-        const TaskLogRecord *log = taskLog(m_task.SourceFile);
-        reason = log ? FailureReason(QString::fromUtf8(log->Output.text()), EncoderPathArg(m_task.SourceFile))
-                     : QString();
-        if (reason.isEmpty())
-            reason = exitStatus == QProcess::CrashExit ? QStringLiteral("the encoder crashed")
-                                                       : QStringLiteral("the encoder ended with code %1").arg(exitCode);
-    }
+    const QString reason = ok ? QString() : WithoutControlCharacters(failure);
     endTaskLog(status, reason);
     writeStatus(status);
     Q_EMIT taskFinished(m_row, status, m_output);
