@@ -64,9 +64,9 @@ class TestFailureReasons : public QObject
     // lines (more than a task's log keeps) before it meets the damage.
     bool makeDamaged(const QString &path)
     {
-        if (!TestUtil::makeClip(path, 100, {QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
-                                            QStringLiteral("2")},
-                                QStringLiteral("64x48"), false))
+        const QStringList mpeg2{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
+                                QStringLiteral("2")};
+        if (!TestUtil::makeClip(path, 100, mpeg2, QStringLiteral("64x48"), false))
             return false;
         QByteArray bytes = TestUtil::readFile(path);
         const int from = bytes.size() * 9 / 10;

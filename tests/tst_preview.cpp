@@ -353,9 +353,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("aspect");  // 0: square pixels
         QTest::newRow("DVD .vob, 16:9") << "wide.vob" << QStringList{"-target", "pal-dvd", "-aspect", "16:9"}
                                         << 16.0 / 9;
-        QTest::newRow("TV .ts, 16:9") << "wide.ts" << QStringList{"-c:v", "mpeg2video", "-aspect", "16:9", "-c:a", "mp2"}
+        QTest::newRow("TV .ts, 16:9") << "wide.ts"
+                                      << QStringList{"-c:v", "mpeg2video", "-aspect", "16:9", "-c:a", "mp2"}
                                       << 16.0 / 9;
-        QTest::newRow("DVD .vob, 4:3") << "narrow.vob" << QStringList{"-target", "pal-dvd", "-aspect", "4:3"} << 4.0 / 3;
+        QTest::newRow("DVD .vob, 4:3") << "narrow.vob" << QStringList{"-target", "pal-dvd", "-aspect", "4:3"}
+                                       << 4.0 / 3;
         QTest::newRow("square pixels") << "square.mpg" << QStringList{"-c:v", "mpeg2video", "-c:a", "mp2"} << 0.0;
     }
     void displayShape()
@@ -364,7 +366,8 @@ private Q_SLOTS:
         QFETCH(QStringList, options);
         QFETCH(double, aspect);
         const QString file = m_dir.filePath(name);
-        QVERIFY(TestUtil::makeClip(file, 3, options, aspect > 0 ? QStringLiteral("720x576") : QStringLiteral("720x540")));
+        const QString size = aspect > 0 ? QStringLiteral("720x576") : QStringLiteral("720x540");
+        QVERIFY(TestUtil::makeClip(file, 3, options, size));
         TMainForm *f = create();
         const int row = f->Tasks.appendRow(file);
         // The size cell as adding the file fills it, from the probe.

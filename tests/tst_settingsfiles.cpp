@@ -285,8 +285,11 @@ private Q_SLOTS:
         const QString appDir = TestUtil::makeAppDir(dir, false);
         const QString out = dir.filePath(QStringLiteral("out/"));
         QDir().mkpath(out);
+        const auto profilePath = [&](const QString &name) {
+            return appDir + QStringLiteral("Profiles/") + name + QStringLiteral(".apf");
+        };
         for (const QString &name : before)
-            writeFile(appDir + QStringLiteral("Profiles/") + name + QStringLiteral(".apf"), profile(name.left(1).toUtf8()));
+            writeFile(profilePath(name), profile(name.left(1).toUtf8()));
         writeFile(appDir + QStringLiteral("Preferences.ini"), "[Main]\r\nOutput Path=" + out.toUtf8() + "\r\n");
         {
             auto f = startWindow(appDir);
@@ -296,9 +299,9 @@ private Q_SLOTS:
         const QByteArray saved = readFile(appDir + QStringLiteral("Preferences.ini"));
         QVERIFY2(saved.contains("\r\nProfile=" + QByteArray::number(before.indexOf(chosen)) + "\r\n"), saved);
         for (const QString &name : before)
-            QFile::remove(appDir + QStringLiteral("Profiles/") + name + QStringLiteral(".apf"));
+            QFile::remove(profilePath(name));
         for (const QString &name : after)
-            writeFile(appDir + QStringLiteral("Profiles/") + name + QStringLiteral(".apf"), profile(name.left(1).toUtf8()));
+            writeFile(profilePath(name), profile(name.left(1).toUtf8()));
         // Every other key still reads: the name did not cut the section short.
         QCOMPARE(ReadStoredPreferences(appDir).general.outputPath, out);
         const QString expected = after.contains(chosen) ? chosen : after.value(before.indexOf(chosen));

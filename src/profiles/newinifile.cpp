@@ -48,6 +48,10 @@ QList<QByteArray> TNewInifile::SplitLines(const QByteArray &text)
     return lines;
 }
 
+namespace {
+QString SystemErrorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+}  // namespace
+
 TNewInifile::TNewInifile(const QString &fileName) : m_fileName(fileName)
 {
     QFileInfo info(fileName);
@@ -57,11 +61,11 @@ TNewInifile::TNewInifile(const QString &fileName) : m_fileName(fileName)
     // through the open file, so that what is read is what was examined.
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, SystemErrorText(errno)));
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat st;
     if (::fstat(fd, &st) != 0)
-        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, SystemErrorText(errno)));
     if (!S_ISREG(st.st_mode))
         throw DamagedFileError(fileName, QStringLiteral("it is not a regular file"));
     if (st.st_size > MaxFileBytes)

@@ -22,7 +22,9 @@ void TMainForm::LoadPreferences()
             QStringList names;
             for (int i = 0; i < cmbProfile->count(); ++i)
                 names.append(cmbProfile->itemText(i));
-            cmbProfile->setCurrentIndex(StoredProfileIndex(names, ReadProfileName(*owned), ReadProfilePosition(*owned)));
+            // The stored choice by its name when that is listed, else by its position.
+            cmbProfile->setCurrentIndex(
+                StoredProfileIndex(names, ReadProfileName(*owned), ReadProfilePosition(*owned)));
             cmbProfileChange();
         }
         TNewInifile *store = owned.release();
