@@ -291,25 +291,13 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
     }
     // A failure is never reported as success: the exit status is read.
     // "Complete" also needs the output in place: a non-empty file moved onto its name.
-    bool ok = exitStatus == QProcess::NormalExit && exitCode == 0;
-    // Why the task failed when the encoder's own lines do not tell it better.
-    QString failure;
     const TaskLogRecord *log = taskLog(m_task.SourceFile);
-    const QString encoderReason =
-        log ? FailureReason(QString::fromUtf8(log->Output.text()), EncoderPathArg(m_task.SourceFile)) : QString();
-    if (exitStatus == QProcess::CrashExit) {
-        failure = SignalReason(exitCode);  // a signal ended it: the exit code is the signal's number
-    } else if (!ok) {
-        failure = encoderReason.isEmpty() ? QStringLiteral("the encoder ended with code %1").arg(exitCode)
-                                          : encoderReason;
-    }
-    // ffmpeg 5.1 ends with code 0 after its output could not be written (a full disk).
-    const bool notWritten = encoderReason.startsWith(QLatin1String("cannot write the output: "));
-    if (ok && (m_emptyOutput || notWritten)) {
-        ok = false;
-        failure = notWritten ? encoderReason : QStringLiteral("The output is empty: nothing was encoded.");
-        noteRunText(failure);
-    }
+    QString failure = EncoderFailure(log ? QString::fromUtf8(log->Output.text()) : QString(),
+                                     EncoderPathArg(m_task.SourceFile), exitCode,
+                                     exitStatus == QProcess::CrashExit, m_emptyOutput);
+    bool ok = failure.isEmpty();
+    if (!ok && exitStatus == QProcess::NormalExit && exitCode == 0)
+        noteRunText(failure);  // the encoder itself did not say that it failed
     if (ok && !m_pending.commit()) {
         ok = false;
         failure = m_pending.errorText();

@@ -197,6 +197,18 @@ QString FailureReason(const QString &output, const QString &inputPath)
 
 QString SignalReason(int signal) { return QStringLiteral("the encoder was stopped by signal %1").arg(signal); }
 
+QString EncoderFailure(const QString &output, const QString &inputPath, int exitCode, bool crashed, bool emptyOutput)
+{
+    if (crashed)
+        return SignalReason(exitCode);
+    const QString reason = FailureReason(output, inputPath);
+    if (exitCode != 0)
+        return reason.isEmpty() ? QStringLiteral("the encoder ended with code %1").arg(exitCode) : reason;
+    if (reason.startsWith(QLatin1String("cannot write the output: ")))
+        return reason;
+    return emptyOutput ? QStringLiteral("The output is empty: nothing was encoded.") : QString();
+}
+
 std::optional<double> ReadEncoderSpeed(const QByteArray &text)
 {
     const int at = text.lastIndexOf("speed=");

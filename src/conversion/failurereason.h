@@ -34,6 +34,15 @@ QString FailureReason(const QString &output, const QString &inputPath = QString(
 // The reason of an encoder that a signal ended: "the encoder was stopped by signal 9".
 QString SignalReason(int signal);
 
+// Why a task's encoder run failed; empty when it went well. crashed: a signal ended the
+// encoder (exitCode is then the signal's number), which gives SignalReason. Another exit
+// code than 0 gives the FailureReason of the output, or "the encoder ended with code N".
+// Code 0 fails too when the output tells that it could not be written (ffmpeg 5.1 ends
+// with 0 on a full disk) or, with emptyOutput, that nothing was encoded ("The output is
+// empty: nothing was encoded."). The text is without control characters.
+QString EncoderFailure(const QString &output, const QString &inputPath, int exitCode, bool crashed,
+                       bool emptyOutput);
+
 // The text without control characters: terminal sequences (ESC [ ... , ESC ] ... BEL) go
 // whole, a tab becomes a blank, every other C0 or C1 control and DEL goes; with
 // keepLineBreaks, CR and LF stay.

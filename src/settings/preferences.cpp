@@ -83,9 +83,13 @@ int StoredProfileIndex(const QStringList &names, const QString &storedName, int 
     return named >= 0 ? named : storedPosition;
 }
 
-void WritePreferences(TNewInifile &store, int profile, const GeneralSettings &s, const QString &profileName)
+void WriteProfileName(TNewInifile &store, const QString &name)
 {
-    store.WriteString(PrefsMainSection.toUtf8(), kProfileName.toUtf8(), EncodeProfileName(profileName));
+    store.WriteString(PrefsMainSection.toUtf8(), kProfileName.toUtf8(), EncodeProfileName(name));
+}
+
+void WritePreferences(TNewInifile &store, int profile, const GeneralSettings &s)
+{
     store.WriteInteger(PrefsMainSection, kProfile, profile);
     store.WriteString(PrefsMainSection, kOutputPath, s.outputPath);
     WriteModeAndActions(store, s);

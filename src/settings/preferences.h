@@ -44,21 +44,10 @@ GeneralSettings ReadGeneralSettings(const TNewInifile &store, const QString &sec
 
 // "Profile" of "Main": the chosen position in the profile chooser (default 0, -1 none).
 int ReadProfilePosition(const TNewInifile &store);
-// "Profile Name" of "Main": the chosen profile's name (empty when none is stored). A
-// profile saved later can sort before the chosen one and move it to another position;
-// the name still finds it. It is stored with "%", "[", "]", "=" and control characters
-// as "%XX" (a "[" in the value would end the section for the keys below it, and an "="
-// could answer for another key).
-QString ReadProfileName(const TNewInifile &store);
-// The position of the stored choice in the chooser's names: the stored name's when it is
-// listed, else the stored position (whatever it is).
-int StoredProfileIndex(const QStringList &names, const QString &storedName, int storedPosition);
 
-// Writes "Main" as the main window does at exit, in this order: "Profile Name",
-// "Profile", "Output Path", "Syn Mode", "Auto Open Dir", "Auto Exit", "Auto Turn Off",
-// "Overwrite". The position goes on being written for files that rely on it.
-void WritePreferences(TNewInifile &store, int profile, const GeneralSettings &s,
-                      const QString &profileName = QString());
+// Writes "Main" as the main window does at exit, in this order: "Profile",
+// "Output Path", "Syn Mode", "Auto Open Dir", "Auto Exit", "Auto Turn Off", "Overwrite".
+void WritePreferences(TNewInifile &store, int profile, const GeneralSettings &s);
 
 // Writes "Main" as the settings dialog's OK does: the same keys and order without "Profile".
 void WriteSettings(TNewInifile &store, const GeneralSettings &s);
@@ -79,3 +68,15 @@ StoredPreferences ReadStoredPreferences(const QString &appDir);
 // The same for a layout: its readable preferences file, and its default output folder
 // where the file stores none.
 StoredPreferences ReadStoredPreferences(const AppLayout &layout);
+
+// "Profile Name" of "Main": the chosen profile's name beside its position. A profile
+// saved later can sort before the chosen one and move it to another position; the name
+// still finds it. It is stored with "%", "[", "]", "=" and control characters as "%XX"
+// (a "[" in the value would end the section for the keys below it, and an "=" could
+// answer for another key). Empty when none is stored.
+QString ReadProfileName(const TNewInifile &store);
+// Written before WritePreferences, so that "Profile" stays the line above it.
+void WriteProfileName(TNewInifile &store, const QString &name);
+// The position of the stored choice in the chooser's names: the stored name's when it is
+// listed, else the stored position (whatever it is).
+int StoredProfileIndex(const QStringList &names, const QString &storedName, int storedPosition);

@@ -40,8 +40,8 @@ void TMainForm::SavePreferences()
         GeneralSettings s = SettingForm ? SettingForm->generalSettings()
                                         : ReadGeneralSettings(*store, PrefsMainSection, Layout.defaultOutputDir());
         s.outputPath = edtOutputdir->text();
-        WritePreferences(*store, cmbProfile->currentIndex(), s,
-                         cmbProfile->currentIndex() >= 0 ? cmbProfile->currentText() : QString());
+        WriteProfileName(*store, cmbProfile->currentIndex() >= 0 ? cmbProfile->currentText() : QString());
+        WritePreferences(*store, cmbProfile->currentIndex(), s);
         SaveAndFree(store);
     });
 }
