@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(appDir + "Preferences.ini"),
                  "[Main]\r\nOverwrite=1\r\nAuto Turn Off=0\r\nAuto Exit=0\r\nAuto Open Dir=1\r\nSyn Mode=0\r\n"
                  "Output Path="
-                     + appDir.toUtf8() + "\r\nProfile=0\r\n");
+                     + appDir.toUtf8() + "\r\nProfile=0\r\nProfile Name=p0\r\n");
         QVERIFY2(boxes->boxes().isEmpty(), qPrintable(boxes->texts()));
     }
 

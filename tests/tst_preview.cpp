@@ -1,6 +1,7 @@
 // The preview pane: real playback of generated clips.
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
+#include "conversion/probe.h"
 #include "preview/ui/previewplayer.h"
 #include "shell/startup.h"
 #include "tasks/timevalues.h"
@@ -340,6 +341,67 @@ private Q_SLOTS:
         QVERIFY2(f->Preview->FilterGraph->error() == QMediaPlayer::NoError, qPrintable(f->Preview->FilterGraph->errorString()));
         QVERIFY(f->Preview->FilterGraph->hasAudio());
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Playing);
+    }
+
+    // A DVD or TV recording stores a 16:9 (or 4:3) picture in a 720x576 frame: the pane
+    // shows it at the shape the probe gives, centred in the black area; square pixels
+    // keep the frames' own shape inside the whole area.
+    void displayShape_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<double>("aspect");  // 0: square pixels
+        QTest::newRow("DVD .vob, 16:9") << "wide.vob" << QStringList{"-target", "pal-dvd", "-aspect", "16:9"}
+                                        << 16.0 / 9;
+        QTest::newRow("TV .ts, 16:9") << "wide.ts"
+                                      << QStringList{"-c:v", "mpeg2video", "-aspect", "16:9", "-c:a", "mp2"}
+                                      << 16.0 / 9;
+        QTest::newRow("DVD .vob, 4:3") << "narrow.vob" << QStringList{"-target", "pal-dvd", "-aspect", "4:3"}
+                                       << 4.0 / 3;
+        QTest::newRow("square pixels") << "square.mpg" << QStringList{"-c:v", "mpeg2video", "-c:a", "mp2"} << 0.0;
+    }
+    void displayShape()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, options);
+        QFETCH(double, aspect);
+        const QString file = m_dir.filePath(name);
+        const QString size = aspect > 0 ? QStringLiteral("720x576") : QStringLiteral("720x540");
+        QVERIFY(TestUtil::makeClip(file, 3, options, size));
+        TMainForm *f = create();
+        const int row = f->Tasks.appendRow(file);
+        // The size cell as adding the file fills it, from the probe.
+        f->Tasks.setCell(row, 1, MediaProber(m_appDir + QStringLiteral("wmaspi.dll")).probe(file).FrameSize);
+        QVERIFY2(f->Tasks.cell(row, 1).contains(QLatin1String("720x")), qPrintable(f->Tasks.cell(row, 1)));
+        f->sbtnPlay->click();
+        QVERIFY(f->Preview->VideoWindow1);
+        QSignalSpy frames(f->Preview->VideoWindow1->videoSink(), &QVideoSink::videoFrameChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), Slow);
+        const QRect area = f->Preview->VideoArea->rect();
+        const QRect video = f->Preview->VideoWindow1->geometry();
+        if (aspect == 0) {
+            QCOMPARE(video, area);
+            QCOMPARE(f->Preview->VideoWindow1->aspectRatioMode(), Qt::KeepAspectRatio);
+            return;
+        }
+        // The stored frames are 720x576; the widget has the display shape and the frames fill it.
+        QCOMPARE(frames.last().at(0).value<QVideoFrame>().size(), QSize(720, 576));
+        QCOMPARE(f->Preview->VideoWindow1->aspectRatioMode(), Qt::IgnoreAspectRatio);
+        QVERIFY2(std::abs(double(video.width()) / video.height() / aspect - 1) < 0.02,
+                 qPrintable(QStringLiteral("%1x%2").arg(video.width()).arg(video.height())));
+        QVERIFY(area.contains(video));
+        QVERIFY(video.width() == area.width() || video.height() == area.height());
+        QVERIFY(std::abs(video.center().x() - area.center().x()) <= 1);
+        QVERIFY(std::abs(video.center().y() - area.center().y()) <= 1);
+
+        // The next file with square pixels has the whole area again.
+        const int second = f->Tasks.appendRow(m_second);
+        f->Tasks.setCell(second, 1, MediaProber(m_appDir + QStringLiteral("wmaspi.dll")).probe(m_second).FrameSize);
+        f->Tasks.setSelected(row, false);
+        f->Tasks.setSelected(second, true);
+        f->PreviewSelectedTask();
+        QTRY_COMPARE(f->Preview->VideoWindow1->geometry(), area);
+        QCOMPARE(f->Preview->VideoWindow1->aspectRatioMode(), Qt::KeepAspectRatio);
     }
 
     // A file that cannot be played: no message, nothing raised, the label stays.

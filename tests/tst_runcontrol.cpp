@@ -136,12 +136,12 @@ private Q_SLOTS:
                "frame=   50 fps=0.0 q=-1.0 Lsize=       3kB time=00:00:01.88 bitrate=  11.5kbits/s speed=5.15x    \r\n"
                "video:2kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: 38%\n"
                "Conversion failed!\n"
-            << "Error writing trailer of /out/clip.mp4: No space left on device" << QString();
+            << "cannot write the output: No space left on device" << QString();
         QTest::newRow("a tagged line alone loses its tag")
             << "[libx264 @ 0xabc] height not divisible by 2 (160x121)\nConversion failed!\n"
             << "height not divisible by 2 (160x121)" << QString();
         QTest::newRow("stopped by a signal") << "size=1kB time=00:00:01.00\nExiting normally, received signal 15.\n"
-                                             << "" << QString();
+                                             << "the encoder was stopped by signal 15" << QString();
         QTest::newRow("progress blocks only") << "out_time=00:00:01.000000\nspeed=2.1x\nprogress=end\n" << "" << QString();
         QTest::newRow("nothing") << "" << "" << QString();
     }

@@ -440,6 +440,7 @@ private Q_SLOTS:
         s->btnSaveAs->click();
         s->btnOK->click();
         f->cmbProfile->setCurrentIndex(1);
+        const QString chosen = f->cmbProfile->currentText();
         QVERIFY(f->close());
         f.reset();
 
@@ -447,9 +448,10 @@ private Q_SLOTS:
         g->show();
         s = g->SettingForm;
         QCOMPARE(g->edtOutputdir->text(), dir->path() + "/videos/");
-        // The chosen position is what is kept: "Mine" now comes first, so position 1 is P.
-        QCOMPARE(g->cmbProfile->currentIndex(), 1);
-        QCOMPARE(g->cmbProfile->currentText(), QStringLiteral("P"));
+        // The chosen profile is kept by its name: "Mine" now comes first and moves it on.
+        QCOMPARE(g->cmbProfile->itemText(0), QStringLiteral("Mine"));
+        QCOMPARE(g->cmbProfile->currentIndex(), 2);
+        QCOMPARE(g->cmbProfile->currentText(), chosen);
         QCOMPARE(s->cmbProfile->count(), 3);
         QCOMPARE(s->cmbSyn->currentIndex(), 1);
         QVERIFY(!s->chkOpenDir->isChecked());

@@ -294,11 +294,13 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
     }
     // A failure is never reported as success: the exit status is read.
     // "Complete" also needs the output in place: a non-empty file moved onto its name.
-    bool ok = exitStatus == QProcess::NormalExit && exitCode == 0;
-    if (ok && m_emptyOutput) {
-        ok = false;
-        noteRunText(QStringLiteral("The output is empty: nothing was encoded."));
-    }
+    const TaskLogRecord *log = taskLog(m_task.SourceFile);
+    QString failure = EncoderFailure(log ? QString::fromUtf8(log->Output.text()) : QString(),
+                                     EncoderPathArg(m_task.SourceFile), exitCode,
+                                     exitStatus == QProcess::CrashExit, m_emptyOutput);
+    bool ok = failure.isEmpty();
+    if (!ok && exitStatus == QProcess::NormalExit && exitCode == 0)
+        noteRunText(failure);  // the encoder itself did not say that it failed
     // Renaming, a file that took the output's name meanwhile (another run, another
     // instance) is never replaced: the output counts on to the next free name.
     const auto nextFreeName = [this] {
@@ -311,7 +313,8 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
     };
     if (ok && !m_pending.commit(nextFreeName)) {
         ok = false;
-        noteRunText(m_pending.errorText());
+        failure = m_pending.errorText();
+        noteRunText(failure);
     } else if (ok && m_pending.output() != m_output) {
         m_output = m_pending.output();
         noteRunText(QStringLiteral("The output name was taken meanwhile: written as \"%1\".").arg(m_output));
@@ -332,15 +335,7 @@ void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
         m_currentPercent = 0;
     emitProgress();
     const QString status = ok ? TaskStatus::Complete : TaskStatus::Error;
-    QString reason;
-    if (!ok) {
-        const TaskLogRecord *log = taskLog(m_task.SourceFile);
-        reason = log ? FailureReason(QString::fromUtf8(log->Output.text()), EncoderPathArg(m_task.SourceFile))
-                     : QString();
-        if (reason.isEmpty())
-            reason = exitStatus == QProcess::CrashExit ? QStringLiteral("the encoder crashed")
-                                                       : QStringLiteral("the encoder ended with code %1").arg(exitCode);
-    }
+    const QString reason = ok ? QString() : WithoutControlCharacters(failure);
     endTaskLog(status, reason);
     writeStatus(status);
     Q_EMIT taskFinished(m_row, status, m_output);

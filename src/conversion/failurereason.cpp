@@ -27,46 +27,186 @@ bool IsGenericLine(const QString &line)
     return generic.match(line).hasMatch();
 }
 
+// What ffmpeg prints about its inputs and outputs, and the run log's own marker: the
+// heads of the stream lists ("Input #0, avi, from 'a.avi':", "Stream mapping:"), the
+// banner, repeats, and "[... N bytes left out ...]".
+bool IsListingLine(const QString &line)
+{
+    static const QRegularExpression listing(QStringLiteral(
+        "^((Input|Output) #\\d+, .*|Stream mapping:|ffmpeg version .*|built with .*|configuration: .*"
+        "|\\s*Last message repeated \\d+ times?|\\[\\.\\.\\. \\d+ bytes left out \\.\\.\\.\\]"
+        "|Guessed Channel Layout .*|encoded \\d+ frames in .*|x265 \\[info\\]: .*)$"));
+    return listing.match(line).hasMatch();
+}
+
+// The statistics and summaries an encoder or muxer prints when it closes, or when it
+// opens ("[libx264 @ 0x...] using cpu capabilities: ..."), after its component tag.
+bool IsComponentReport(const QString &message)
+{
+    static const QRegularExpression report(QStringLiteral(
+        "^(Qavg: .*|\\d+ frames left in the queue on closing|frame [IPB]:.*|mb [IPB] .*|8x8 transform .*"
+        "|coded y,.*|i16 v,.*|i8 v,.*|i4 v,.*|i8c dc,.*|Weighted P-Frames:.*|ref [PB] L[01]:.*|kb/s:.*"
+        "|direct mvs:.*|consecutive B-frames:.*|final ratefactor:.*|SSIM .*|PSNR .*|using cpu capabilities:.*"
+        "|profile .*, level .*|\\d+ - core \\d+.*|using SAR=.*|New \\S+ stream .* at pos:.*)$"));
+    return report.match(message).hasMatch();
+}
+
+// Wording of a line that states an error, as opposed to an informative one.
+bool SaysError(const QString &message)
+{
+    static const QRegularExpression error(
+        QStringLiteral("error|invalid|\\bnot\\b|cannot|can't|could ?n[o']t|unable|fail|unknown|unrecogni[sz]ed"
+                       "|unsupported|no such|denied|no space|is a directory|does ?n[o']t|must|divisible"
+                       "|only possible|incorrect|too (large|small|many|big|long)|missing|impossible|mismatch"
+                       "|corrupt|broken|exceed|illegal|refus|forbidden|no .*(found|stream)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return error.match(message).hasMatch();
+}
+
 const QRegularExpression &ComponentTag()
 {
     static const QRegularExpression tag(QStringLiteral("^\\[[^\\]]* @ (0x)?[0-9a-fA-F]+\\] *"));
     return tag;
 }
 
+// One line of the output, as the reason is picked from it.
+struct OutputLine
+{
+    QString text;     // trimmed, the component tag left out
+    bool tagged;      // it came from a component ("[libx264 @ 0x...] ")
+    bool candidate;   // it may be the reason: not a listing, progress, closing or report line
+};
+
+QList<OutputLine> ReadLines(const QString &output)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\r\n]"));
+    QList<OutputLine> lines;
+    for (const QString &raw : WithoutControlCharacters(output, true).split(breaks, Qt::SkipEmptyParts)) {
+        OutputLine l;
+        l.text = raw.trimmed();
+        if (l.text.isEmpty())
+            continue;
+        // ffmpeg indents what it lists of inputs and outputs (streams, metadata such as
+        // "encoder : Lavc59.37.100 aac", side data); it never indents a message.
+        const bool indented = raw.front().isSpace();
+        l.tagged = ComponentTag().match(l.text).hasMatch();
+        l.text.remove(ComponentTag());
+        l.candidate = !indented && !l.text.isEmpty() && !IsProgressLine(l.text) && !IsGenericLine(l.text)
+                      && !IsListingLine(l.text) && !(l.tagged && IsComponentReport(l.text));
+        lines.append(l);
+    }
+    return lines;
+}
+
+// Messages that only wrap the cause, which a component told just before.
+bool IsWrapper(const QString &message)
+{
+    return message.startsWith(QLatin1String("Error while opening encoder for output stream"))
+           || message.startsWith(QLatin1String("Error while opening decoder for input stream"))
+           || message.startsWith(QLatin1String("Error initializing complex filters"))
+           || message.startsWith(QLatin1String("Error reinitializing filters"))
+           || message.startsWith(QLatin1String("Error while filtering"))
+           || message.startsWith(QLatin1String("Failed to inject frame into filter network"));
+}
+
 }  // namespace
+
+QString WithoutControlCharacters(const QString &text, bool keepLineBreaks)
+{
+    // Terminal sequences go whole (ESC [ ... final byte; ESC ] ... BEL or ESC \), so that
+    // no "[2J" is left where a clear-screen stood.
+    static const QRegularExpression sequences(
+        QStringLiteral("\x1b\\[[0-?]*[ -/]*[@-~]|\x1b\\][^\x07\x1b]*(\x07|\x1b\\\\)?|\x1b[@-_]?"));
+    QString out = text;
+    out.remove(sequences);
+    QString kept;
+    kept.reserve(out.size());
+    for (const QChar c : std::as_const(out)) {
+        const char16_t u = c.unicode();
+        if (keepLineBreaks && (u == '\n' || u == '\r'))
+            kept.append(c);
+        else if (u == '\t')
+            kept.append(QLatin1Char(' '));
+        else if (u >= 0x20 && u != 0x7f && !(u >= 0x80 && u < 0xa0))
+            kept.append(c);
+    }
+    return kept;
+}
 
 QString FailureReason(const QString &output, const QString &inputPath)
 {
-    static const QRegularExpression breaks(QStringLiteral("[\r\n]"));
-    const QStringList lines = output.split(breaks, Qt::SkipEmptyParts);
+    const QList<OutputLine> lines = ReadLines(output);
+    // An encoder that a signal ended says so; that is why it ended.
+    static const QRegularExpression signal(QStringLiteral("^Exiting normally, received signal (\\d+)\\.?$"));
+    for (const OutputLine &l : lines) {
+        const QRegularExpressionMatch m = signal.match(l.text);
+        if (m.hasMatch())
+            return SignalReason(m.captured(1).toInt());
+    }
+    // The last line that states an error; failing that, the last line that says anything.
     int at = -1;
-    const auto meaningful = [&](int i) {
-        const QString l = lines[i].trimmed();
-        return !l.isEmpty() && !IsProgressLine(l) && !IsGenericLine(l);
-    };
     for (int i = static_cast<int>(lines.size()) - 1; i >= 0 && at < 0; --i) {
-        if (meaningful(i))
+        if (lines[i].candidate && SaysError(lines[i].text))
+            at = i;
+    }
+    for (int i = static_cast<int>(lines.size()) - 1; i >= 0 && at < 0; --i) {
+        if (lines[i].candidate)
             at = i;
     }
     if (at < 0)
         return QString();
-    QString reason = lines[at].trimmed();
-    const bool tagged = ComponentTag().match(reason).hasMatch();
-    reason.remove(ComponentTag());
-    if (!tagged && reason.contains(QStringLiteral(": "))) {
+    QString reason = lines[at].text;
+    // "Error initializing output stream 0:1 -- <the cause>".
+    static const QRegularExpression initializing(QStringLiteral("^Error initializing output stream [0-9:]+ -- "));
+    reason.remove(initializing);
+    // A message that only wraps the cause gives way to the component's error before it
+    // ("[libx264 @ 0x...] height not divisible by 2 (160x121)").
+    if (IsWrapper(reason)) {
         for (int i = at - 1; i >= 0; --i) {
-            if (!meaningful(i))
-                continue;
-            QString before = lines[i].trimmed();
-            if (ComponentTag().match(before).hasMatch())
-                reason += QStringLiteral(" (") + before.remove(ComponentTag()) + QLatin1Char(')');
+            if (lines[i].candidate && lines[i].tagged && SaysError(lines[i].text)) {
+                reason = lines[i].text;
+                break;
+            }
+        }
+    } else if (!lines[at].tagged && reason.contains(QStringLiteral(": ")) && at > 0 && lines[at - 1].tagged
+               && lines[at - 1].candidate) {
+        // A file named with a general message: the component's detail just before it follows.
+        reason += QStringLiteral(" (") + lines[at - 1].text + QLatin1Char(')');
+    }
+    // The output cannot be written ("Error writing trailer of /out/.clip.tmp.mp4: No space
+    // left on device"): the hidden file's name would only puzzle.
+    static const QRegularExpression writing(
+        QStringLiteral("^(Error writing trailer of .*|Error closing file .*|av_interleaved_write_frame\\(\\)): (.+)$"));
+    if (const QRegularExpressionMatch m = writing.match(reason); m.hasMatch())
+        return QStringLiteral("cannot write the output: ") + m.captured(2);
+    // The path as printed: ffmpeg shows most control characters of a name as "?".
+    QString shown = inputPath;
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x08 || (c.unicode() > 0x0d && c.unicode() < 0x20))
+            c = QLatin1Char('?');
+    }
+    for (const QString &path : {inputPath, shown}) {
+        const QString named = WithoutControlCharacters(path) + QStringLiteral(": ");
+        if (!inputPath.isEmpty() && reason.startsWith(named) && reason.size() > named.size()) {
+            reason.remove(0, named.size());
             break;
         }
     }
-    const QString named = inputPath + QStringLiteral(": ");
-    if (!inputPath.isEmpty() && reason.startsWith(named) && reason.size() > named.size())
-        reason.remove(0, named.size());
     return reason;
+}
+
+QString SignalReason(int signal) { return QStringLiteral("the encoder was stopped by signal %1").arg(signal); }
+
+QString EncoderFailure(const QString &output, const QString &inputPath, int exitCode, bool crashed, bool emptyOutput)
+{
+    if (crashed)
+        return SignalReason(exitCode);
+    const QString reason = FailureReason(output, inputPath);
+    if (exitCode != 0)
+        return reason.isEmpty() ? QStringLiteral("the encoder ended with code %1").arg(exitCode) : reason;
+    if (reason.startsWith(QLatin1String("cannot write the output: ")))
+        return reason;
+    return emptyOutput ? QStringLiteral("The output is empty: nothing was encoded.") : QString();
 }
 
 std::optional<double> ReadEncoderSpeed(const QByteArray &text)

@@ -6,7 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QByteArray FoldAscii(const QByteArray &text)
 {
@@ -42,15 +48,38 @@ QList<QByteArray> TNewInifile::SplitLines(const QByteArray &text)
     return lines;
 }
 
+namespace {
+QString SystemErrorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+}  // namespace
+
 TNewInifile::TNewInifile(const QString &fileName) : m_fileName(fileName)
 {
     QFileInfo info(fileName);
     if (!info.exists() || info.isDir())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting (a FIFO would block here until a writer came) and examined
+    // through the open file, so that what is read is what was examined.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, SystemErrorText(errno)));
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, SystemErrorText(errno)));
+    if (!S_ISREG(st.st_mode))
+        throw DamagedFileError(fileName, QStringLiteral("it is not a regular file"));
+    if (st.st_size > MaxFileBytes)
+        throw DamagedFileError(fileName, QStringLiteral("it is larger than 1 MB"));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    m_lines = SplitLines(file.readAll());
+    // A file that grew since it was examined is read no further than the limit.
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes)
+        throw DamagedFileError(fileName, QStringLiteral("it is larger than 1 MB"));
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    m_lines = SplitLines(bytes);
 }
 
 QByteArray TNewInifile::WholeText() const

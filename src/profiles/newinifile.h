@@ -9,8 +9,13 @@
 class TNewInifile
 {
 public:
+    // The largest file a store reads: preferences and profiles are a few kilobytes.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
+
     // Reads the file when it exists (a missing file gives an empty store). A file that
-    // exists but cannot be read raises FileError naming the path and the reason.
+    // exists but cannot be read raises FileError naming the path and the reason; one that
+    // is not a regular file (a FIFO, a device, a link to one) or is larger than
+    // MaxFileBytes raises DamagedFileError, without waiting on it or reading it.
     explicit TNewInifile(const QString &fileName);
 
     QString FileName() const { return m_fileName; }

@@ -48,7 +48,7 @@ const QString ProfileExt = QStringLiteral(".apf");
 QString ProfileFileIn(const QString &folder, const QString &name)
 {
     const QString exact = folder + name + ProfileExt;
-    if (QFileInfo(exact).isFile())
+    if (ProfileFileExists(exact))
         return exact;
     for (const QString &file : ListFilesByExt(folder, ProfileExt)) {
         if (StripExtension(file) == name)
@@ -57,6 +57,12 @@ QString ProfileFileIn(const QString &folder, const QString &name)
     return QString();
 }
 }  // namespace
+
+bool ProfileFileExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
 
 QStringList ProfileNamesIn(const QStringList &folders)
 {
@@ -72,12 +78,33 @@ QStringList ProfileNamesIn(const QStringList &folders)
     return names;
 }
 
+namespace {
+// A profile that takes the place of one of an earlier folder (the user's in the place of
+// a shipped one) and holds no parameter is damaged (an empty file, a cut-off copy): it
+// would convert with no options at all in the place of a working profile.
+void CheckShadowingProfile(const QStringList &folders, int folder, const QString &name, const QString &file)
+{
+    bool shadows = false;
+    for (int j = 0; j < folder && !shadows; ++j)
+        shadows = !ProfileFileIn(folders[j], name).isEmpty();
+    if (!shadows)
+        return;
+    const TNewInifile store(file);
+    if (store.ReadInteger(QStringLiteral("Main"), QStringLiteral("Para"), 0) <= 0)
+        throw DamagedProfileError(file, QStringLiteral("it holds no parameters, and it takes the place of the "
+                                                       "shipped profile \"%1\"")
+                                            .arg(name));
+}
+}  // namespace
+
 QString ProfilePathIn(const QStringList &folders, const QString &name)
 {
     for (int i = folders.size() - 1; i >= 0 && !name.isEmpty(); --i) {
         const QString file = ProfileFileIn(folders[i], name);
-        if (!file.isEmpty())
+        if (!file.isEmpty()) {
+            CheckShadowingProfile(folders, i, name, file);
             return file;
+        }
     }
     return folders.value(folders.size() - 1) + name + ProfileExt;
 }
@@ -153,7 +180,7 @@ int IndexOfNoCase(const QStringList &items, const QString &text)
 
 void LoadProfileIntoEditors(const QString &path, const ProfileEditors &editors, QString *outputExt, bool rewrite)
 {
-    if (!QFileInfo(path).isFile())
+    if (!ProfileFileExists(path))
         return;
     for (EditorRows *rows : {editors.video, editors.audio, editors.advanced}) {
         if (rows)
@@ -196,7 +223,7 @@ void LoadProfileIntoEditors(const QString &path, const ProfileEditors &editors, 
 
 void SaveEditorsToProfile(const QString &path, const ProfileEditors &editors)
 {
-    if (!QFileInfo(path).isFile())
+    if (!ProfileFileExists(path))
         return;
     ProfileStore store(path);
     const int n = ParameterCount(store);
@@ -292,7 +319,7 @@ QString UserProfileTarget(const AppLayout &layout, const QString &target)
 
 void BuildEncoderOptions(const QString &path, const ProfileEditors &editors, QString &options, bool rewrite)
 {
-    if (!QFileInfo(path).isFile())
+    if (!ProfileFileExists(path))
         return;
     ProfileStore store(path);
     const int n = ParameterCount(store);

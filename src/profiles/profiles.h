@@ -52,7 +52,14 @@ QStringList ProfileNamesIn(const QStringList &folders);
 // The file of the profile named name: in the last folder that holds it, the file
 // name + ".apf" when it exists, else the folder's file whose extension is ".apf" in
 // another letter case. A name no folder holds gives the last folder's name + ".apf".
+// A file that takes the place of an earlier folder's profile (the user's in the place of
+// a shipped one) and holds no parameter (empty, no "Para", "Para" 0 or less) raises
+// DamagedProfileError; one that cannot be read raises FileError.
 QString ProfilePathIn(const QStringList &folders, const QString &name);
+
+// True when something other than a folder is at path. The profile operations below take
+// such a path as a profile: a FIFO or a device there is reported as damaged when read.
+bool ProfileFileExists(const QString &path);
 
 // Items of a comma-terminated list: "a,b,c," gives a, b, c; text after the last comma is dropped.
 QStringList SplitCommaList(const QString &text);

@@ -13,6 +13,7 @@
 namespace {
 const QString kOutputPath = QStringLiteral("Output Path");
 const QString kProfile = QStringLiteral("Profile");
+const QString kProfileName = QStringLiteral("Profile Name");
 const QString kSynMode = QStringLiteral("Syn Mode");
 const QString kOpenDir = QStringLiteral("Auto Open Dir");
 const QString kExit = QStringLiteral("Auto Exit");
@@ -55,6 +56,38 @@ GeneralSettings ReadGeneralSettings(const TNewInifile &store, const QString &sec
 
 int ReadProfilePosition(const TNewInifile &store) { return store.ReadInteger(PrefsMainSection, kProfile, 0); }
 
+namespace {
+QByteArray EncodeProfileName(const QString &name)
+{
+    QByteArray out;
+    for (const char c : name.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '%' || c == '[' || c == ']' || c == '=')
+            out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+}  // namespace
+
+QString ReadProfileName(const TNewInifile &store)
+{
+    const QByteArray stored = store.ReadString(PrefsMainSection.toUtf8(), kProfileName.toUtf8(), QByteArray());
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(stored));
+}
+
+int StoredProfileIndex(const QStringList &names, const QString &storedName, int storedPosition)
+{
+    const int named = storedName.isEmpty() ? -1 : static_cast<int>(names.indexOf(storedName));
+    return named >= 0 ? named : storedPosition;
+}
+
+void WriteProfileName(TNewInifile &store, const QString &name)
+{
+    store.WriteString(PrefsMainSection.toUtf8(), kProfileName.toUtf8(), EncodeProfileName(name));
+}
+
 void WritePreferences(TNewInifile &store, int profile, const GeneralSettings &s)
 {
     store.WriteInteger(PrefsMainSection, kProfile, profile);
@@ -75,6 +108,7 @@ static StoredPreferences ReadStored(const QString &path, const QString &defaultO
     StoredPreferences p;
     p.version = store.ReadString(PrefsMainSection, QStringLiteral("Version"), Product::DefaultVersion);
     p.profile = ReadProfilePosition(store);
+    p.profileName = ReadProfileName(store);
     p.general = ReadGeneralSettings(store, PrefsMainSection, defaultOutputDir);
     return p;
 }

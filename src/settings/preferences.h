@@ -5,6 +5,7 @@
 // live values in their controls; these routines only move values between a store and
 // a plain struct, so that tools without windows can read the same file.
 #include <QString>
+#include <QStringList>
 
 class AppLayout;
 class TNewInifile;
@@ -56,6 +57,7 @@ struct StoredPreferences
 {
     QString version;      // "Version", default "3.0"
     int profile = 0;      // "Profile"
+    QString profileName;  // "Profile Name"
     GeneralSettings general;
 };
 
@@ -66,3 +68,15 @@ StoredPreferences ReadStoredPreferences(const QString &appDir);
 // The same for a layout: its readable preferences file, and its default output folder
 // where the file stores none.
 StoredPreferences ReadStoredPreferences(const AppLayout &layout);
+
+// "Profile Name" of "Main": the chosen profile's name beside its position. A profile
+// saved later can sort before the chosen one and move it to another position; the name
+// still finds it. It is stored with "%", "[", "]", "=" and control characters as "%XX"
+// (a "[" in the value would end the section for the keys below it, and an "=" could
+// answer for another key). Empty when none is stored.
+QString ReadProfileName(const TNewInifile &store);
+// Written before WritePreferences, so that "Profile" stays the line above it.
+void WriteProfileName(TNewInifile &store, const QString &name);
+// The position of the stored choice in the chooser's names: the stored name's when it is
+// listed, else the stored position (whatever it is).
+int StoredProfileIndex(const QStringList &names, const QString &storedName, int storedPosition);

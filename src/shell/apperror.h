@@ -22,6 +22,17 @@ public:
     using AppError::AppError;
 };
 
+// A file the program keeps holds what it cannot have written: "The file "<path>" is
+// damaged: <why>."
+class DamagedFileError : public FileError
+{
+public:
+    DamagedFileError(const QString &path, const QString &why)
+        : FileError(QStringLiteral("The file \"%1\" is damaged: %2.").arg(path, why))
+    {
+    }
+};
+
 // "List index out of bounds (%d)": a profile names a list position that does not exist.
 class ListIndexError : public AppError
 {
@@ -45,6 +56,11 @@ public:
                        .arg(path)
                        .arg(parameters)
                        .arg(most))
+    {
+    }
+    // "The profile "<path>" is damaged: <why>."
+    DamagedProfileError(const QString &path, const QString &why)
+        : AppError(QStringLiteral("The profile \"%1\" is damaged: %2.").arg(path, why))
     {
     }
 };

@@ -307,7 +307,9 @@ int Main(const QStringList &args, const QString &appDir)
         return ListProfiles(folders, o.profile ? QStringList{ChooseProfileName(names, o.profile, -1)} : names);
 
     CliProfile profile;
-    profile.load(folders, ChooseProfileName(names, o.profile, prefs.profile));
+    // The stored choice by its name when that is listed, else by its position.
+    const int stored = StoredProfileIndex(names, prefs.profileName, prefs.profile);
+    profile.load(folders, ChooseProfileName(names, o.profile, stored));
     for (const QString &setting : o.settings)
         profile.applySetting(setting);
     const QString options = profile.encoderOptions();

@@ -50,9 +50,9 @@ QString ChooseProfileName(const QStringList &names, const std::optional<QString>
 void CliProfile::load(const QStringList &folders, const QString &profileName)
 {
     name = profileName;
-    path = ProfilePathIn(folders, profileName);
     outputExt.clear();
     try {
+        path = ProfilePathIn(folders, profileName);
         ::LoadProfileIntoEditors(path, editors(), &outputExt, false);
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("profile \"%1\" cannot be read: %2").arg(name, e.text()));

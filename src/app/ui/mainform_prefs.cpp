@@ -19,7 +19,12 @@ void TMainForm::LoadPreferences()
         edtOutputdir->setText(ReadGeneralSettings(*owned, PrefsMainSection, Layout.defaultOutputDir()).outputPath);
         if (cmbProfile->count() > 0) {
             // A position outside the list selects nothing; the handler runs all the same.
-            cmbProfile->setCurrentIndex(ReadProfilePosition(*owned));
+            QStringList names;
+            for (int i = 0; i < cmbProfile->count(); ++i)
+                names.append(cmbProfile->itemText(i));
+            // The stored choice by its name when that is listed, else by its position.
+            cmbProfile->setCurrentIndex(
+                StoredProfileIndex(names, ReadProfileName(*owned), ReadProfilePosition(*owned)));
             cmbProfileChange();
         }
         TNewInifile *store = owned.release();
@@ -35,6 +40,7 @@ void TMainForm::SavePreferences()
         GeneralSettings s = SettingForm ? SettingForm->generalSettings()
                                         : ReadGeneralSettings(*store, PrefsMainSection, Layout.defaultOutputDir());
         s.outputPath = edtOutputdir->text();
+        WriteProfileName(*store, cmbProfile->currentIndex() >= 0 ? cmbProfile->currentText() : QString());
         WritePreferences(*store, cmbProfile->currentIndex(), s);
         SaveAndFree(store);
     });

@@ -1,5 +1,6 @@
 // The preview pane of the main window.
 #include "app/ui/mainform.h"
+#include "preview/displayshape.h"
 #include "preview/ui/previewplayer.h"
 #include "tasks/timevalues.h"
 
@@ -33,6 +34,9 @@ void TMainForm::PreviewSelectedTask()
     if (row < 0)
         return;
     Preview->clear();
+    // A DVD or TV recording stores a 16:9 picture in a 720x576 frame: the probe's aspect
+    // ratio gives the shape it is shown at.
+    Preview->setDisplayAspect(AnamorphicAspect(Tasks.cell(row, 1)));
     Preview->renderFile(Tasks.cell(row, -1));
     Preview->play();
 }

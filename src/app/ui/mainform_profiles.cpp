@@ -17,7 +17,7 @@ void TMainForm::connectProfileHandlers()
 void TMainForm::cmbProfileChange()
 {
     const QString path = ProfilePathIn(Layout.profileDirs(), cmbProfile->currentText());
-    if (QFileInfo(path).isFile())
+    if (ProfileFileExists(path))
         LoadProfileIntoEditors(path);
 }
 

@@ -39,6 +39,9 @@ public:
     virtual qint64 position() const = 0;
     virtual qint64 duration() const = 0;
     virtual void setPosition(qint64 ms) = 0;
+    // True: each frame is drawn at its own shape inside the video widget (bars around it).
+    // False: it fills the widget, which the caller has given the display shape.
+    virtual void setFrameShapeKept(bool kept) = 0;
 
     // Called when playback starts, pauses or stops, and when the end of the file is reached.
     std::function<void()> playbackChanged;

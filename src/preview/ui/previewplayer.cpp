@@ -1,11 +1,13 @@
 #include "preview/ui/previewplayer.h"
 
+#include "preview/displayshape.h"
 #include "preview/ui/previewmedia.h"
 #include "shell/ui/drawnicons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -27,6 +29,45 @@ public:
             return Qt::LeftButton;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+};
+
+// The video area's layout: every item fills the area, or, with a display aspect set, the
+// largest rectangle of that shape centred in it (the black area shows around it).
+class VideoAreaLayout : public QLayout
+{
+public:
+    explicit VideoAreaLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~VideoAreaLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void setAspect(double aspect)
+    {
+        m_aspect = aspect;
+        invalidate();
+        if (parentWidget())
+            setGeometry(parentWidget()->rect());
+    }
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return static_cast<int>(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    QSize sizeHint() const override { return QSize(0, 0); }
+    QSize minimumSize() const override { return QSize(0, 0); }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        for (QLayoutItem *item : std::as_const(m_items))
+            item->setGeometry(FitAspect(rect, m_aspect));
+    }
+
+private:
+    QList<QLayoutItem *> m_items;
+    double m_aspect = 0;
 };
 }  // namespace
 
@@ -71,8 +112,7 @@ TPreviewPlayer::TPreviewPlayer(const QString &modulePath, QWidget *parent)
     black.setColor(QPalette::Window, Qt::black);
     VideoArea->setPalette(black);
     VideoArea->setMinimumHeight(1);
-    auto *fill = new QVBoxLayout(VideoArea);
-    fill->setContentsMargins(0, 0, 0, 0);
+    m_videoLayout = new VideoAreaLayout(VideoArea);
     labUnavailable = new QLabel(VideoArea);
     labUnavailable->setWordWrap(true);
     labUnavailable->setAlignment(Qt::AlignCenter);
@@ -136,6 +176,7 @@ bool TPreviewPlayer::createPlayer()
     FilterGraph = m_media->player();
     AudioOutput = m_media->audioOutput();
     VideoWindow1 = m_media->videoWidget();
+    m_media->setFrameShapeKept(!(m_displayAspect > 0));
     m_media->playbackChanged = [this] { followPlayback(); };
     // At the end of the file the bar shows the end once more before it rests.
     m_media->endReached = [this] { updateTrackBar(); };
@@ -160,6 +201,14 @@ void TPreviewPlayer::clear()
         return;
     m_media->stop();
     m_media->setSource(QString());
+}
+
+void TPreviewPlayer::setDisplayAspect(double aspect)
+{
+    m_displayAspect = aspect > 0 ? aspect : 0;
+    static_cast<VideoAreaLayout *>(m_videoLayout)->setAspect(m_displayAspect);
+    if (m_media)
+        m_media->setFrameShapeKept(!(m_displayAspect > 0));
 }
 
 void TPreviewPlayer::renderFile(const QString &path)

@@ -13,6 +13,7 @@
 
 class QAudioOutput;
 class QLabel;
+class QLayout;
 class QMediaPlayer;
 class QTimer;
 class QToolButton;
@@ -71,6 +72,11 @@ public:
     // Loads a file; whether it can be played is not examined (a file that cannot be
     // played simply shows nothing).
     void renderFile(const QString &path);
+    // The shape the video is shown at, width / height: the picture is drawn into the
+    // largest rectangle of that shape in the area (a 720x576 DVD frame of a 16:9 film at
+    // 16:9). 0: the frames' own shape, kept inside the whole area.
+    void setDisplayAspect(double aspect);
+    double displayAspect() const { return m_displayAspect; }
     void play();
     void pause();
     void stop();
@@ -95,4 +101,6 @@ private:
     std::unique_ptr<TPreviewMedia> m_media;
     bool m_moduleFailed = false;
     QTimer *m_timer = nullptr;
+    QLayout *m_videoLayout = nullptr;
+    double m_displayAspect = 0;
 };

@@ -270,7 +270,7 @@ void TSettingForm::btnOKClick()
         SaveSettings();
         // A shipped profile of an installed program is written as the user's copy.
         const QString path = ProfilePath();
-        if (QFileInfo(path).isFile())
+        if (ProfileFileExists(path))
             ::SaveEditorsToUserProfile(m_layout, path, editors());
         // The main window shows the profile just written: it reloads it.
         if (m_main && m_main->cmbProfile->currentText() == cmbProfile->currentText())
@@ -293,13 +293,13 @@ void TSettingForm::sbtnBrowseClick()
 void TSettingForm::cmbProfileChange()
 {
     const QString path = ProfilePath();
-    if (QFileInfo(path).isFile())
+    if (ProfileFileExists(path))
         ReportErrors([&] { LoadProfileIntoEditors(path); });
 }
 
 void TSettingForm::LoadProfileIntoEditors(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!ProfileFileExists(path))
         return;
     try {
         ::LoadProfileIntoEditors(path, editors(), nullptr, ::RewritesOnLoad(m_layout, path));

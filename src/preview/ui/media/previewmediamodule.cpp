@@ -94,6 +94,10 @@ public:
     qint64 position() const override { return m_player->position(); }
     qint64 duration() const override { return m_player->duration(); }
     void setPosition(qint64 ms) override { m_player->setPosition(ms); }
+    void setFrameShapeKept(bool kept) override
+    {
+        m_video->setAspectRatioMode(kept ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
+    }
 
 private:
     QVideoWidget *m_video = nullptr;  // owned by the video area
