@@ -174,7 +174,8 @@ private Q_SLOTS:
         if (setup == Setup::FullDisk) {
             if (::geteuid() != 0)
                 QSKIP("mounting a small file system needs root");
-            QVERIFY(::mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, "size=32k") == 0);
+            if (::mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, "size=32k") != 0)
+                QSKIP("a small file system cannot be mounted here");
         }
         const auto unmount = qScopeGuard([&] {
             if (setup == Setup::FullDisk)
