@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     ReportErrors([&] { mainForm.reset(CreateWindows(QCoreApplication::applicationDirPath(), args).MainForm); });
     if (!mainForm)
         return 1;
+    mainForm->KeepListBetweenSessions();
     if (!CloseSignals::closeOnSignal(mainForm.get()))
         qWarning("orvelle: cannot watch for SIGTERM: %s", std::strerror(errno));
     mainForm->show();
