@@ -33,7 +33,7 @@ double cpuMs()
 
 struct Cost
 {
-    double wallMs = 0, cpuMs = 0, firstMs = 0;
+    double wallMs = 0, cpuMs = 0, firstMs = 0, startMs = 0, namingMs = 0;
     bool ok = false;
 };
 
@@ -69,6 +69,16 @@ Cost runOnce(int n, const QString &dir)
     config.OutputExt = QStringLiteral(".mp4");
     config.RenameSetting = [] { return true; };
     Cost cost;
+    {
+        // The naming alone, as start() does it: the run's names, then every output reserved.
+        QElapsedTimer naming;
+        naming.start();
+        const QList<ltvItemData> list(records.begin(), records.end());
+        RunNames names = RunNamesOf(config, list);
+        for (int i = 0; i < n; ++i)
+            ReserveOutput(config, list[i], i, names);
+        cost.namingMs = naming.nsecsElapsed() / 1e6;
+    }
     QEventLoop loop;
     QElapsedTimer clock;
     QObject::connect(&run, &BatchRun::taskStarted, &loop, [&](int row, const QString &) {
@@ -82,6 +92,7 @@ Cost runOnce(int n, const QString &dir)
     const double cpu0 = cpuMs();
     clock.start();
     run.start(config);
+    cost.startMs = clock.nsecsElapsed() / 1e6;  // start() plans the run: names, lengths
     loop.exec();
     cost.wallMs = clock.nsecsElapsed() / 1e6;
     cost.cpuMs = cpuMs() - cpu0;
@@ -113,9 +124,10 @@ int main(int argc, char *argv[])
         }
         for (int side = 0; side < 2; ++side) {
             const int n = side == 0 ? small : large;
-            std::printf("round %d, %6d tasks: wall %.3f ms a task, run's CPU %.3f ms a task, start to first "
-                        "encoder %.1f ms\n",
-                        r + 1, n, c[side].wallMs / n, c[side].cpuMs / n, c[side].firstMs);
+            std::printf("round %d, %6d tasks: wall %.3f ms a task, run's CPU %.3f ms a task, start() %.1f ms "
+                        "(naming %.1f ms), start to first encoder %.1f ms\n",
+                        r + 1, n, c[side].wallMs / n, c[side].cpuMs / n, c[side].startMs, c[side].namingMs,
+                        c[side].firstMs);
         }
         ratios.push_back((c[1].cpuMs / large) / (c[0].cpuMs / small));
     }

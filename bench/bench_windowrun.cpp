@@ -8,7 +8,10 @@
 //
 //   Xvfb :99 -screen 0 1280x800x24 & DISPLAY=:99 build/bench/bench_windowrun 8 2 3 xcb
 //
-//   build/bench/bench_windowrun [clips=8] [seconds=2] [rounds=3] [offscreen|xcb]
+// With jobs above 1 the window converts that many clips at once ("Simultaneous
+// conversions"); the direct side stays one after the other.
+//
+//   build/bench/bench_windowrun [clips=8] [seconds=2] [rounds=3] [offscreen|xcb] [jobs=1]
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "benchutil.h"
@@ -25,9 +28,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
@@ -115,6 +121,7 @@ int main(int argc, char *argv[])
     const int n = Bench::intArg(raw, 1, 8);
     const int seconds = Bench::intArg(raw, 2, 2);
     const int rounds = Bench::intArg(raw, 3, 3);
+    const int jobs = Bench::intArg(raw, 5, 1);
     std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
 
     QTemporaryDir dir;
@@ -143,6 +150,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<TMainForm> form(CreateWindows(appDir, sources).MainForm);
     form->SettingForm->chkOpenDir->setChecked(false);
     form->SettingForm->rdbOverWrite->setChecked(true);
+    form->SettingForm->spnJobs->setMaximum(std::max(jobs, form->SettingForm->spnJobs->maximum()));
+    form->SettingForm->spnJobs->setValue(jobs);
     form->show();
     QElapsedTimer wait;
     wait.start();
@@ -183,8 +192,8 @@ int main(int argc, char *argv[])
     }
     if (!commandLine.contains(Options))
         std::printf("note: the window's command line differs from the direct one: %s\n", qPrintable(commandLine));
-    std::printf("%d clips of %d s (320x240), %d rounds, %s\n", n, seconds, rounds,
-                qPrintable(QGuiApplication::platformName()));
+    std::printf("%d clips of %d s (320x240), %d rounds, %s, %d at once in the window\n", n, seconds, rounds,
+                qPrintable(QGuiApplication::platformName()), jobs);
     std::printf("window: %lld ms, direct: %lld ms\n", static_cast<long long>(totalWindow),
                 static_cast<long long>(totalDirect));
     std::printf("window CPU a second of run: %.1f ms (median of the rounds %.1f; goal <= 10)\n",

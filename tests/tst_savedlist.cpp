@@ -57,9 +57,9 @@ int SessionChild(int argc, char *argv[])
     std::unique_ptr<TMainForm> form(CreateWindows(appDir, files).MainForm);
     TMainForm::MessageHook = [](QMessageBox::Icon, const QString &, const QString &) {};
     form->KeepListBetweenSessions();
+    form->show();  // reads the preferences: the choices below come after
     form->SettingForm->chkOpenDir->setChecked(false);
     form->edtOutputdir->setText(out);
-    form->show();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
         if (form->Intake && !form->Intake->isBusy() && form->Tasks.count() == files.size()) {
@@ -184,6 +184,7 @@ private Q_SLOTS:
         QVERIFY(TestUtil::makeClip(in + QStringLiteral("a.mp4"), 1));
         QVERIFY(TestUtil::makeClip(in + QStringLiteral("b.mp4"), 8));
         QVERIFY(TestUtil::makeClip(in + QStringLiteral("c.mp4"), 1));
+        QVERIFY(QFile::copy(in + QStringLiteral("c.mp4"), in + QStringLiteral("d.mp4")));
         // The encoder converts at the pace of its input: b takes 8 s.
         QFile::remove(appDir + QStringLiteral("wmaspi.dll"));
         RunHelpers::writeScript(appDir + QStringLiteral("wmaspi.dll"), "#!/bin/sh\nexec " ORVELLE_FFMPEG " -re \"$@\"\n");
@@ -211,10 +212,10 @@ private Q_SLOTS:
         TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { messages.append(text); };
         {
             ModalAnswerer answerer(QMessageBox::Yes);
-            std::unique_ptr<TMainForm> form(CreateWindows(appDir, {in + QStringLiteral("c.mp4")}).MainForm);
+            std::unique_ptr<TMainForm> form(CreateWindows(appDir, {in + QStringLiteral("d.mp4")}).MainForm);
             form->KeepListBetweenSessions();
-            form->SettingForm->chkOpenDir->setChecked(false);
             form->show();
+            form->SettingForm->chkOpenDir->setChecked(false);
             QTRY_COMPARE_WITH_TIMEOUT(form->Tasks.count(), 3, 20000);
             QTRY_VERIFY(!form->Intake->isBusy());
             QCOMPARE(answerer.boxes().size(), 1);
@@ -223,7 +224,7 @@ private Q_SLOTS:
             // The restored tasks first, as they were; the command line's file after them.
             QCOMPARE(form->Tasks.cell(0, ColCaption), in + QStringLiteral("b.mp4"));
             QCOMPARE(form->Tasks.cell(1, ColCaption), in + QStringLiteral("c.mp4"));
-            QCOMPARE(form->Tasks.cell(2, ColCaption), in + QStringLiteral("c.mp4"));
+            QCOMPARE(form->Tasks.cell(2, ColCaption), in + QStringLiteral("d.mp4"));
             QCOMPARE(RunHelpers::statuses(form->Tasks), (QStringList{"Stop", "OK", "OK"}));
             QVERIFY(form->Tasks.cell(0, 0).startsWith(QLatin1String("00:00:0")));  // b's length, as probed
             form->edtOutputdir->setText(out);

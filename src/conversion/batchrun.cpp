@@ -34,39 +34,45 @@ RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &task
     return names;
 }
 
+QString ReserveOutput(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names)
+{
+    if (const auto it = names.Reserved.constFind(row); it != names.Reserved.constEnd())
+        return *it;
+    // Protected like a source: the other tasks' sources, the earlier tasks' outputs
+    // and the names later tasks will take (unless that is this task's own first name:
+    // of two tasks of one name the earlier keeps it and the later counts on).
+    const QString first = AddTrailingBackslash(config.OutputFolder) + task.NewName + config.OutputExt;
+    const auto laterFirst = [&](const QString &name, int lastRow) { return lastRow > row && name != first; };
+    const auto guard = [&](const QString &path, const std::optional<FileKey> &key) {
+        if (names.Sources.contains(path, key) || names.Chosen.contains(path, key))
+            return true;
+        if (const auto it = names.LastRowOfFirst.constFind(path);
+            it != names.LastRowOfFirst.constEnd() && laterFirst(path, *it))
+            return true;
+        if (!key)
+            return false;
+        const auto files = names.LastRowOfFirstFile.constFind(*key);
+        if (files == names.LastRowOfFirstFile.constEnd())
+            return false;
+        for (auto f = files->constBegin(); f != files->constEnd(); ++f) {
+            if (laterFirst(f.key(), f.value()))
+                return true;
+        }
+        return false;
+    };
+    std::optional<FileKey> key;
+    const QString output =
+        ChooseOutputPath(config.OutputFolder, task, row, config.OutputExt, config.RenameSetting, guard, &key);
+    names.Chosen.add(output, key);
+    names.Reserved.insert(row, output);
+    names.Order.append(output);
+    return output;
+}
+
 TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names)
 {
     TaskPlan plan;
-    if (const auto it = names.Reserved.constFind(row); it != names.Reserved.constEnd()) {
-        plan.Output = *it;
-    } else {
-        // Protected like a source: the other tasks' sources, the earlier tasks' outputs
-        // and the names later tasks will take (unless that is this task's own first name:
-        // of two tasks of one name the earlier keeps it and the later counts on).
-        const QString first = AddTrailingBackslash(config.OutputFolder) + task.NewName + config.OutputExt;
-        const auto laterFirst = [&](const QString &name, int lastRow) { return lastRow > row && name != first; };
-        const auto guard = [&](const QString &path, const std::optional<FileKey> &key) {
-            if (names.Sources.contains(path, key) || names.Chosen.contains(path, key))
-                return true;
-            if (const auto it = names.LastRowOfFirst.constFind(path);
-                it != names.LastRowOfFirst.constEnd() && laterFirst(path, *it))
-                return true;
-            if (!key)
-                return false;
-            const auto files = names.LastRowOfFirstFile.constFind(*key);
-            if (files == names.LastRowOfFirstFile.constEnd())
-                return false;
-            for (auto f = files->constBegin(); f != files->constEnd(); ++f) {
-                if (laterFirst(f.key(), f.value()))
-                    return true;
-            }
-            return false;
-        };
-        plan.Output = ChooseOutputPath(config.OutputFolder, task, row, config.OutputExt, config.RenameSetting, guard);
-        names.Chosen.add(plan.Output);
-        names.Reserved.insert(row, plan.Output);
-        names.Order.append(plan.Output);
-    }
+    plan.Output = ReserveOutput(config, task, row, names);
     const CutOptionTexts cut = TaskCutOptions(task);
     plan.InputOptions = cut.input;
     plan.Options = config.RunOptions + cut.output;
@@ -172,7 +178,7 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     // convert at the same time never pick the same free name, and a task's name does not
     // depend on when it starts.
     for (int i : std::as_const(m_runRows))
-        PlanTask(m_cfg, records[i], i, m_names);
+        ReserveOutput(m_cfg, records[i], i, m_names);
     m_logPath.clear();
     if (!m_cfg.LogDir.isEmpty() && m_logFile.open(m_cfg.LogDir))
         m_logPath = m_logFile.path();

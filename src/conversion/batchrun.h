@@ -76,6 +76,10 @@ struct RunNames
 // when empty).
 RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &tasks, const QList<int> &runRows = {});
 
+// The output of task row among the run's names: the one reserved for it, or the one
+// ChooseOutputPath gives it now, which is then reserved.
+QString ReserveOutput(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names);
+
 // What the run does for task row: the output path ChooseOutputPath gives it among the
 // run's names, the options before the source (the start of its cut), the options after it
 // (the profile's and the end of the cut) and the command line as shown, which names the

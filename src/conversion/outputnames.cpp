@@ -31,10 +31,12 @@ std::optional<FileKey> FileKeyOf(const QString &path)
     return FileKey{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
 }
 
-void PathSet::add(const QString &path)
+void PathSet::add(const QString &path) { add(path, FileKeyOf(path)); }
+
+void PathSet::add(const QString &path, const std::optional<FileKey> &key)
 {
     m_texts.insert(path);
-    if (const auto key = FileKeyOf(path))
+    if (key)
         m_keys.insert(*key);
 }
 
@@ -44,11 +46,26 @@ bool PathSet::contains(const QString &path, const std::optional<FileKey> &key) c
 }
 
 namespace {
-// Something is at the path: a file, a folder, or a link (also one that leads nowhere).
-bool Taken(const QString &path)
+// What is at a path: anything (a file, a folder, a link, also one that leads nowhere), and
+// the key of the file it names. One lstat; a second call only for a link.
+struct PathState
 {
+    bool taken = false;
+    std::optional<FileKey> key;
+};
+
+PathState StateOf(const QString &path)
+{
+    PathState state;
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return state;
+    state.taken = true;
+    if (S_ISLNK(st.st_mode))
+        state.key = FileKeyOf(path);
+    else
+        state.key = FileKey{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+    return state;
 }
 }  // namespace
 
@@ -65,28 +82,43 @@ QString ChooseOutputPath(const QString &outputFolder, const ltvItemData &task, i
 }
 
 QString ChooseOutputPath(const QString &outputFolder, const ltvItemData &task, int index, const QString &outputExt,
-                         const std::function<bool()> &renameSetting, const OutputGuard &guard)
+                         const std::function<bool()> &renameSetting, const OutputGuard &guard,
+                         std::optional<FileKey> *outputKey)
 {
     const QString folder = AddTrailingBackslash(outputFolder);
     const QString first = folder + task.NewName + outputExt;
     // Two existing paths name one file exactly when their keys are equal, so the key
-    // comparison stands for IsSameFile without resolving either path.
-    const std::optional<FileKey> sourceKey = FileKeyOf(task.SourceFile);
+    // comparison stands for IsSameFile without resolving either path. The source is
+    // looked at only when a candidate exists.
+    std::optional<std::optional<FileKey>> sourceKey;
+    PathState state;
     const auto isSource = [&](const QString &path) {
         if (path == task.SourceFile)
             return true;
-        const std::optional<FileKey> key = FileKeyOf(path);
-        if (key && sourceKey && *key == *sourceKey)
-            return true;
-        return guard && guard(path, key);
+        if (state.key) {
+            if (!sourceKey)
+                sourceKey = FileKeyOf(task.SourceFile);
+            if (*sourceKey && **sourceKey == *state.key)
+                return true;
+        }
+        return guard && guard(path, state.key);
     };
-    if (!(Taken(first) && renameSetting && renameSetting()) && !isSource(first))
-        return first;
+    const auto give = [&](const QString &path) {
+        if (outputKey)
+            *outputKey = state.key;
+        return path;
+    };
+    state = StateOf(first);
+    if (!(state.taken && renameSetting && renameSetting()) && !isSource(first))
+        return give(first);
     // Renamed: never onto an existing file, so count on until the name is free.
     const QString ext = task.NewExt.isEmpty() ? outputExt : task.NewExt;
     const QString base = folder + task.NewName + QLatin1Char('_') + QString::number(index + 1);
     QString path = base + ext;
-    for (int n = 2; Taken(path) || isSource(path); ++n)
+    for (int n = 2;; ++n) {
+        state = StateOf(path);
+        if (!state.taken && !isSource(path))
+            return give(path);
         path = base + QLatin1Char('_') + QString::number(n) + ext;
-    return path;
+    }
 }

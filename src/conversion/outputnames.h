@@ -28,6 +28,8 @@ class PathSet
 {
 public:
     void add(const QString &path);
+    // The same with the path's key known already (FileKeyOf(path)).
+    void add(const QString &path, const std::optional<FileKey> &key);
     // key: FileKeyOf(path), computed once by the caller for all the sets it asks.
     bool contains(const QString &path, const std::optional<FileKey> &key) const;
 
@@ -53,6 +55,9 @@ QString ChooseOutputPath(const QString &outputFolder, const ltvItemData &task, i
                          const std::function<bool()> &renameSetting, const QStringList &protectedSources = {});
 // The same with the protected names given as a guard: a run asks its own name index,
 // built once, instead of comparing every candidate with a list. The file system is
-// touched only for the candidates themselves (one lstat and one stat each).
+// touched only for the candidates themselves (one lstat each, a stat more for a link) and
+// for the source when a candidate exists. outputKey, when given, receives the key of the
+// path chosen (none when nothing is there).
 QString ChooseOutputPath(const QString &outputFolder, const ltvItemData &task, int index, const QString &outputExt,
-                         const std::function<bool()> &renameSetting, const OutputGuard &guard);
+                         const std::function<bool()> &renameSetting, const OutputGuard &guard,
+                         std::optional<FileKey> *outputKey = nullptr);
