@@ -108,10 +108,13 @@ int main(int argc, char *argv[])
                            QStringLiteral("--overwrite"), QStringLiteral("--jobs"), QString::number(jobs)}
                + sources;
     };
-    // The encoder arguments the run gives, with parallel's place holders for the files.
+    // The encoder arguments the run gives, with parallel's place holders for the files
+    // (put in after: the run makes a relative path absolute).
+    QStringList encoderArgs = EncoderArguments(QStringLiteral("/@source@"), Options, QStringLiteral("/@output@"));
+    encoderArgs.replaceInStrings(QStringLiteral("/@source@"), QStringLiteral("{}"));
+    encoderArgs.replaceInStrings(QStringLiteral("/@output@"), outParallel + QStringLiteral("{/.}.mp4"));
     const QStringList parallelArgs = QStringList{QStringLiteral("-j2"), QStringLiteral("--will-cite"), Bench::ffmpegPath()}
-                                     + EncoderArguments(QStringLiteral("{}"), Options, outParallel + QStringLiteral("{/.}.mp4"))
-                                     + QStringList{QStringLiteral(":::")} + sources;
+                                     + encoderArgs + QStringList{QStringLiteral(":::")} + sources;
     timed(cli, cliArgs(2));  // warm-up: caches and the encoder's libraries
 
     qint64 total[3] = {0, 0, 0};

@@ -329,7 +329,10 @@ void BatchRun::handleRead(Slot &slot, const QByteArray &bytes)
         if (const auto speed = ReadEncoderSpeed(bytes))
             slot.speed = *speed;
         slot.percent = ProgressPercent(slot.currentSeconds, slot.taskSeconds, slot.percent);
-        m_tasks.setTaskPercent(slot.row, slot.percent);
+        // With several tasks at once each shows its own percentage beside its status; one
+        // at a time, the run panel's bar says it.
+        if (m_jobs > 1)
+            m_tasks.setTaskPercent(slot.row, slot.percent);
         double done = m_doneSeconds;
         for (const auto &other : m_slots)
             done += other->currentSeconds;

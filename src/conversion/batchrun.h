@@ -95,7 +95,8 @@ struct TaskPlan
 TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names);
 
 // With Jobs above 1 the run keeps that many encoders going: tasks start in run order as
-// places free up. The "current" task (currentRow, the current bar, fileProgressText) is
+// places free up, and each running task's percentage shows beside its status in the list
+// (TaskList::setTaskPercent). The "current" task (currentRow, the current bar, fileProgressText) is
 // the one that started first among those running; the total counts the finished seconds
 // of every task, running ones included. Stop and pause reach every encoder; a task that
 // fails leaves the others running.
