@@ -171,6 +171,45 @@ private Q_SLOTS:
         QTRY_COMPARE(ReadUnfinishedTasks(path).size(), 2999);
     }
 
+    // A window that closes while the question is open (SIGTERM, the desktop session's end)
+    // has not been answered: the saved tasks stay for the next start. No lets them go.
+    void questionUnanswered_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("window closed, then the box") << true;
+        QTest::newRow("answered No") << false;
+    }
+    void questionUnanswered()
+    {
+        QFETCH(bool, closeFirst);
+        QTemporaryDir dir;
+        const QString appDir = TestUtil::makeAppDir(dir, false);
+        const QString saved = appDir + QLatin1String(SavedListFileName);
+        TaskList old;
+        old.appendTasks({Record(QStringLiteral("/v/left.mp4"), QStringLiteral("OK"))});
+        QVERIFY(SaveTaskList(saved, old));
+        std::unique_ptr<TMainForm> form(CreateWindows(appDir, {}).MainForm);
+        form->KeepListBetweenSessions();
+        bool asked = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            asked = true;
+            if (closeFirst)
+                form->close();
+            box->done(QMessageBox::No);
+        });
+        poll.start(10);
+        form->show();
+        QTRY_VERIFY(asked);
+        QTest::qWait(100);
+        QCOMPARE(form->Tasks.count(), 0);
+        QCOMPARE(QFileInfo::exists(saved), closeFirst);
+    }
+
     // A session killed in the middle of a run; the next start asks, restores the tasks not
     // converted and converts them; a session that ended with every task complete leaves
     // nothing to ask about.

@@ -26,6 +26,10 @@ void TMainForm::OfferLastSessionTasks()
     const auto answer =
         QMessageBox::question(this, Product::Name, QStringLiteral("Restore the %1 tasks from last time?").arg(tasks.size()),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    // A window closed meanwhile (a signal, the session's end) answered nothing: the saved
+    // tasks stay for the next start.
+    if (!isVisible())
+        return;
     if (answer == QMessageBox::Yes) {
         Tasks.appendTasks(tasks);  // a change of the list: the saver keeps it
         EnableListCommandsIfAny();
