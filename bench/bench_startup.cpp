@@ -1,7 +1,9 @@
 // Start-up to the first shown window: the program's windows (created and shown as the
 // program does, with the shipped profiles and preferences copied into a throw-away
-// program directory) against a bare QMainWindow, each started N times as a fresh process,
-// in alternating order. Each start is timed from the moment this benchmark starts the
+// program directory) against two references, a bare QMainWindow and a QMainWindow of the
+// same size with everyday text widgets (tool bar, tree with headers, combo box, line
+// edit, buttons, labels: what any window of this kind draws), each started N times as a
+// fresh process, in rotating order. Each start is timed from the moment this benchmark starts the
 // process to the moment the window's first expose has been handled; the medians and their
 // ratio are printed. Each process then idles for a second and reports its peak resident
 // memory, whose medians and ratio are printed too.
@@ -75,20 +77,24 @@ int main(int argc, char *argv[])
     }
     const QString orvelle = Bench::benchDir() + QStringLiteral("bench_startup_orvelle");
     const QString bare = Bench::benchDir() + QStringLiteral("bench_startup_bare");
+    const QString text = Bench::benchDir() + QStringLiteral("bench_startup_text");
     startOnce(orvelle, {appDir});  // warm-up: the libraries into the page cache
     startOnce(bare, {});
+    startOnce(text, {});
 
-    std::vector<double> oSpawn, oMain, oApp, oWindows, bSpawn, bMain, bApp, bWindows, ratios, oPeak, bPeak;
+    std::vector<double> oSpawn, oMain, oApp, oWindows, bSpawn, bMain, bApp, bWindows, tSpawn, tMain, tApp, tWindows,
+        ratios, textRatios, oPeak, bPeak;
     for (int i = 0; i < starts; ++i) {
-        Start o, b;
-        if (i % 2 == 0) {
-            o = startOnce(orvelle, {appDir});
-            b = startOnce(bare, {});
-        } else {
-            b = startOnce(bare, {});
-            o = startOnce(orvelle, {appDir});
+        // The three sides in an order that rotates from round to round.
+        Start o, b, t;
+        for (int k = 0; k < 3; ++k) {
+            switch ((i + k) % 3) {
+            case 0: o = startOnce(orvelle, {appDir}); break;
+            case 1: b = startOnce(bare, {}); break;
+            default: t = startOnce(text, {}); break;
+            }
         }
-        if (o.spawnMs < 0 || b.spawnMs < 0) {
+        if (o.spawnMs < 0 || b.spawnMs < 0 || t.spawnMs < 0) {
             std::fprintf(stderr, "a window did not show\n");
             return 1;
         }
@@ -100,11 +106,16 @@ int main(int argc, char *argv[])
         bMain.push_back(b.mainMs);
         bApp.push_back(b.appMs);
         bWindows.push_back(b.windowsMs);
+        tSpawn.push_back(t.spawnMs);
+        tMain.push_back(t.mainMs);
+        tApp.push_back(t.appMs);
+        tWindows.push_back(t.windowsMs);
         ratios.push_back(o.spawnMs / b.spawnMs);
+        textRatios.push_back(o.spawnMs / t.spawnMs);
         oPeak.push_back(o.peakKb);
         bPeak.push_back(b.peakKb);
     }
-    const double o = Bench::median(oSpawn), b = Bench::median(bSpawn);
+    const double o = Bench::median(oSpawn), b = Bench::median(bSpawn), t = Bench::median(tSpawn);
     std::printf("%d starts each, %s; medians, from the process's start to its window shown and painted\n", starts,
                 qPrintable(platform));
     const auto line = [](const char *name, double total, const std::vector<double> &inMain,
@@ -113,9 +124,12 @@ int main(int argc, char *argv[])
                     Bench::median(inMain), Bench::median(appMs), Bench::median(windowsMs),
                     Bench::median(inMain) - Bench::median(appMs) - Bench::median(windowsMs));
     };
-    line("program's windows:", o, oMain, oApp, oWindows);
-    line("bare QMainWindow: ", b, bMain, bApp, bWindows);
-    std::printf("ratio program/bare: %.3f (median of the pairs %.3f)\n", o / b, Bench::median(ratios));
+    line("program's windows:     ", o, oMain, oApp, oWindows);
+    line("bare QMainWindow:      ", b, bMain, bApp, bWindows);
+    line("QMainWindow with text: ", t, tMain, tApp, tWindows);
+    std::printf("ratio program/bare: %.3f (median of the rounds %.3f)\n", o / b, Bench::median(ratios));
+    std::printf("ratio program/window with text: %.3f (median of the rounds %.3f; goal <= 1.2)\n", o / t,
+                Bench::median(textRatios));
     const double op = Bench::median(oPeak), bp = Bench::median(bPeak);
     std::printf("peak resident memory after a second idle: program %.0f kB, bare %.0f kB, ratio %.3f\n", op, bp,
                 op / bp);

@@ -1,6 +1,9 @@
-// One side of the start-up benchmark, built twice: as bench_startup_orvelle (the
-// program's windows, created and shown as the program does) and as bench_startup_bare (a
-// bare QMainWindow of the same size, built with BARE_WINDOW). The window is shown
+// One side of the start-up benchmark, built three times: as bench_startup_orvelle (the
+// program's windows, created and shown as the program does), as bench_startup_bare (a
+// bare QMainWindow of the same size, built with BARE_WINDOW) and as bench_startup_text (a
+// QMainWindow of the same size with everyday text widgets: a tool bar of ten text
+// actions, a tree with four column headers, a combo box, a line edit, two buttons and
+// labels; built with BARE_WINDOW and TEXT_WINDOW). The window is shown
 // offscreen; when its first expose has been handled (the window painted) the program
 // prints "spawn_ms S main_ms M app_ms A windows_ms W" and ends: S counted from
 // BENCH_SPAWN_NS (the monotonic time at which the benchmark started this process), M from
@@ -16,6 +19,13 @@
 #include "benchutil.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QEvent>
 #include <QFile>
 #include <QMainWindow>
@@ -105,6 +115,27 @@ int main(int argc, char *argv[])
     const qint64 appNs = Bench::monotonicNs();
     auto window = std::make_unique<QMainWindow>();
     window->resize(790, 505);
+#ifdef TEXT_WINDOW
+    auto *bar = window->addToolBar(QStringLiteral("Tools"));
+    for (const char *name : {"Add Files", "Add Folder", "Up", "Down", "Remove", "Clear", "Start", "Stop", "Settings",
+                             "About"})
+        bar->addAction(QString::fromLatin1(name));
+    auto *central = new QWidget;
+    auto *grid = new QGridLayout(central);
+    auto *tree = new QTreeWidget;
+    tree->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Length"), QStringLiteral("Size"),
+                           QStringLiteral("Status")});
+    grid->addWidget(tree, 0, 0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Profile:")), 1, 0);
+    auto *combo = new QComboBox;
+    combo->addItems({QStringLiteral("MP4 - MPEG-4 Video"), QStringLiteral("AVI - DivX Video")});
+    grid->addWidget(combo, 1, 1);
+    grid->addWidget(new QPushButton(QStringLiteral("Browse...")), 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Output folder:")), 2, 0);
+    grid->addWidget(new QLineEdit(QStringLiteral("/home/user/Videos/")), 2, 1);
+    grid->addWidget(new QPushButton(QStringLiteral("Open")), 2, 2);
+    window->setCentralWidget(central);
+#endif
 #else
     OrvelleApplication app(argc, argv);
     UseProgramStyle();

@@ -19,6 +19,8 @@ PKGS=(
   xvfb xauth x11-utils desktop-file-utils appstream
   dbus python3 python3-dbus python3-gi python3-dbusmock
   adwaita-icon-theme
+  # bench/bench_jobs compares several conversions at once with GNU parallel.
+  parallel
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -230,6 +230,14 @@ private Q_SLOTS:
         QTest::newRow("output folder missing")
             << QStringList{QStringLiteral("--output"), QStringLiteral("%ROOT%/nowhere"), clip} << 2 << ""
             << "The output path \"%ROOT%/nowhere\" does not exist.";
+        QTest::newRow("jobs not a number") << QStringList{QStringLiteral("--jobs"), QStringLiteral("two"), clip} << 2
+                                           << "" << "--jobs \"two\": give a number of 1 or more.";
+        QTest::newRow("no jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("0"), clip} << 2 << ""
+                                 << "--jobs \"0\": give a number of 1 or more.";
+        QTest::newRow("two at once, one failed")
+            << QStringList{QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--output"), QStringLiteral("%ROOT%"),
+                           QStringLiteral("%ROOT%/broken.avi"), clip}
+            << 1 << "Summary: 2 task(s), 1 complete, 1 failed" << "";
         QTest::newRow("a task failed") << QStringList{QStringLiteral("--output"), QStringLiteral("%ROOT%"),
                                                       QStringLiteral("%ROOT%/broken.avi")}
                                        << 1 << "[1/1] Error: %ROOT%/broken.mp4" << "";

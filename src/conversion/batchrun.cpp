@@ -20,32 +20,59 @@ RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &task
 {
     RunNames names;
     const QString folder = AddTrailingBackslash(config.OutputFolder);
+    QSet<int> inRun(runRows.begin(), runRows.end());
     for (int i = 0; i < tasks.size(); ++i) {
         const ltvItemData &r = tasks[i];
-        names.Sources.append(r.SourceFile);
-        const bool inRun = runRows.isEmpty() || runRows.contains(i);
-        names.FirstNames.append(inRun ? folder + r.NewName + config.OutputExt : QString());
+        names.Sources.add(r.SourceFile);
+        if (!runRows.isEmpty() && !inRun.contains(i))
+            continue;
+        const QString first = folder + r.NewName + config.OutputExt;
+        names.LastRowOfFirst[first] = i;  // rows rise: the last write is the highest
+        if (const auto key = FileKeyOf(first))
+            names.LastRowOfFirstFile[*key][first] = i;
     }
     return names;
 }
 
+QString ReserveOutput(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names)
+{
+    if (const auto it = names.Reserved.constFind(row); it != names.Reserved.constEnd())
+        return *it;
+    // Protected like a source: the other tasks' sources, the earlier tasks' outputs
+    // and the names later tasks will take (unless that is this task's own first name:
+    // of two tasks of one name the earlier keeps it and the later counts on).
+    const QString first = AddTrailingBackslash(config.OutputFolder) + task.NewName + config.OutputExt;
+    const auto laterFirst = [&](const QString &name, int lastRow) { return lastRow > row && name != first; };
+    const auto guard = [&](const QString &path, const std::optional<FileKey> &key) {
+        if (names.Sources.contains(path, key) || names.Chosen.contains(path, key))
+            return true;
+        if (const auto it = names.LastRowOfFirst.constFind(path);
+            it != names.LastRowOfFirst.constEnd() && laterFirst(path, *it))
+            return true;
+        if (!key)
+            return false;
+        const auto files = names.LastRowOfFirstFile.constFind(*key);
+        if (files == names.LastRowOfFirstFile.constEnd())
+            return false;
+        for (auto f = files->constBegin(); f != files->constEnd(); ++f) {
+            if (laterFirst(f.key(), f.value()))
+                return true;
+        }
+        return false;
+    };
+    std::optional<FileKey> key;
+    const QString output =
+        ChooseOutputPath(config.OutputFolder, task, row, config.OutputExt, config.RenameSetting, guard, &key);
+    names.Chosen.add(output, key);
+    names.Reserved.insert(row, output);
+    names.Order.append(output);
+    return output;
+}
+
 TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names)
 {
-    // Protected like a source: the other tasks' sources, the earlier tasks' outputs and
-    // the names later tasks will take (unless that is this task's own first name: of two
-    // tasks of one name the earlier keeps it and the later counts on).
-    QStringList guarded = names.Sources;
-    if (row >= 0 && row < guarded.size())
-        guarded.removeAt(row);
-    guarded += names.Chosen;
-    const QString first = AddTrailingBackslash(config.OutputFolder) + task.NewName + config.OutputExt;
-    for (int i = row + 1; i < names.FirstNames.size(); ++i) {
-        if (!names.FirstNames[i].isEmpty() && names.FirstNames[i] != first)
-            guarded.append(names.FirstNames[i]);
-    }
     TaskPlan plan;
-    plan.Output = ChooseOutputPath(config.OutputFolder, task, row, config.OutputExt, config.RenameSetting, guarded);
-    names.Chosen.append(plan.Output);
+    plan.Output = ReserveOutput(config, task, row, names);
     const CutOptionTexts cut = TaskCutOptions(task);
     plan.InputOptions = cut.input;
     plan.Options = config.RunOptions + cut.output;
@@ -64,22 +91,20 @@ BatchRun::BatchRun(TaskList &tasks, QObject *parent) : QObject(parent), m_tasks(
     m_stepTimer.setSingleShot(true);
     m_stepTimer.setInterval(0);
     connect(&m_stepTimer, &QTimer::timeout, this, &BatchRun::nextTask);
-    m_killTimer.setSingleShot(true);
-    connect(&m_killTimer, &QTimer::timeout, this, [this] {
-        if (m_process && m_process->state() != QProcess::NotRunning)
-            m_process->kill();
-    });
 }
 
 BatchRun::~BatchRun()
 {
-    if (m_process) {
-        disconnect(m_process, nullptr, this, nullptr);
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
+    for (const auto &slot : m_slots) {
+        QProcess *p = slot->process;
+        if (!p)
+            continue;
+        disconnect(p, nullptr, this, nullptr);
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
         }
-        delete m_process;
+        delete p;
     }
 }
 
@@ -107,6 +132,7 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     if (m_state != Idle)
         return false;
     m_cfg = config;
+    m_jobs = std::max(1, config.Jobs);
     m_state = Running;
     m_runRows.clear();
     for (int row : rows) {
@@ -121,10 +147,10 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     m_doneSeconds = 0;
     m_totalSeconds = 0;
     m_unknownLengths = 0;
-    m_currentSeconds = 0;
     m_currentPercent = 0;
     m_totalPercent = 0;
     m_commandLine.clear();
+    m_lastFileName.clear();
     // First pass: the length of the whole run, and the names no output may replace: the
     // sources of every task in the list (also when the run converts some of them) and the
     // outputs the tasks of the run are to take.
@@ -148,6 +174,11 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
             m_tasks.WriteTaskRow(i, 2, r);
         }
     }
+    // Every output name of the run is reserved before the first task starts: tasks that
+    // convert at the same time never pick the same free name, and a task's name does not
+    // depend on when it starts.
+    for (int i : std::as_const(m_runRows))
+        ReserveOutput(m_cfg, records[i], i, m_names);
     m_logPath.clear();
     if (!m_cfg.LogDir.isEmpty() && m_logFile.open(m_cfg.LogDir))
         m_logPath = m_logFile.path();
@@ -158,70 +189,92 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     return true;
 }
 
+void BatchRun::scheduleNext()
+{
+    if (m_state != Idle)
+        m_stepTimer.start();
+}
+
 void BatchRun::nextTask()
 {
     if (m_state == Idle)
         return;
-    if (m_paused && m_state == Running)
-        return;  // resume() hands over
-    ++m_index;
-    m_row = m_index < m_count ? m_runRows[m_index] : m_tasks.count();
     if (m_state == StopRequested) {
+        if (!m_slots.empty())
+            return;  // the running tasks end the run when they have ended
         // Stopped between two tasks: the task that would have begun is the stopped one.
-        if (m_index < m_count && m_row < m_tasks.count()) {
-            m_tasks.ReadTaskRow(m_row, ColAll, m_task);
-            writeStatus(TaskStatus::Stop);
-            Q_EMIT taskFinished(m_row, TaskStatus::Stop, QString());
+        if (m_index + 1 < m_count) {
+            ++m_index;
+            const int row = m_runRows[m_index];
+            if (row < m_tasks.count()) {
+                Slot stopped;
+                stopped.row = m_row = row;
+                m_tasks.ReadTaskRow(row, ColAll, stopped.task);
+                writeStatus(stopped, TaskStatus::Stop);
+                Q_EMIT taskFinished(row, TaskStatus::Stop, QString());
+            }
         }
         endRun(Stopped);
         return;
     }
-    if (m_index >= m_count || m_row >= m_tasks.count()) {
-        endRun(Completed);
-        return;
+    if (m_paused)
+        return;  // resume() hands over
+    // Start tasks in run order until every job has one. A start may end its task (or the
+    // run) at once, so the loop looks at the state each time.
+    while (m_state == Running && !m_paused && static_cast<int>(m_slots.size()) < m_jobs && m_index + 1 < m_count) {
+        ++m_index;
+        const int row = m_runRows[m_index];
+        if (row >= m_tasks.count())
+            continue;
+        auto slot = std::make_unique<Slot>();
+        slot->row = row;
+        slot->index = m_index;
+        Slot &s = *slot;
+        m_slots.push_back(std::move(slot));
+        startTask(s);  // s may be gone when this returns
     }
-    startTask();
+    if (m_state == Running && !m_paused && m_slots.empty() && m_index + 1 >= m_count)
+        endRun(Completed);
 }
 
-void BatchRun::startTask()
+void BatchRun::startTask(Slot &slot)
 {
-    m_currentSeconds = 0;
-    m_speed = 0;
-    m_tasks.ReadTaskRow(m_row, ColAll, m_task);
-    writeStatus(TaskStatus::Converting);
-    Q_EMIT taskStarted(m_row, QFileInfo(m_task.SourceFile).fileName());
+    m_tasks.ReadTaskRow(slot.row, ColAll, slot.task);
+    if (&slot == currentSlot())
+        m_row = slot.row;
+    m_lastFileName = QFileInfo(slot.task.SourceFile).fileName();
+    writeStatus(slot, TaskStatus::Converting);
+    Q_EMIT taskStarted(slot.row, m_lastFileName);
 
-    const TaskPlan plan = PlanTask(m_cfg, m_task, m_row, m_names);
-    m_output = plan.Output;
-    m_commandLine = plan.CommandLine;
-    TaskLogRecord &log = m_logs[m_task.SourceFile];
+    const TaskPlan plan = PlanTask(m_cfg, slot.task, slot.row, m_names);
+    slot.output = plan.Output;
+    slot.commandLine = plan.CommandLine;
+    if (&slot == currentSlot())
+        m_commandLine = slot.commandLine;
+    TaskLogRecord &log = m_logs[slot.task.SourceFile];
     log = TaskLogRecord();
-    log.Source = m_task.SourceFile;
-    log.CommandLine = QuotePathArg(m_cfg.EncoderPath) + m_commandLine;
+    log.Source = slot.task.SourceFile;
+    log.CommandLine = QuotePathArg(m_cfg.EncoderPath) + slot.commandLine;
     log.Status = TaskStatus::Converting;
-    m_readTail.clear();
-    m_emptyOutput = false;
-    Q_EMIT commandLine(m_row, m_commandLine);
+    Q_EMIT commandLine(slot.row, slot.commandLine);
     if (m_state != Running) {  // stopped by a receiver of the signals above
-        finishTask(-1, QProcess::CrashExit);
+        finishTask(slot, -1, QProcess::CrashExit);
         return;
     }
     // The encoder writes a temporary file beside the output; the output name is given to
     // it only when the task succeeds (finishTask).
-    if (!m_pending.create(m_output)) {
-        noteRunText(m_pending.errorText());
-        finishTask(-1, QProcess::CrashExit);
+    if (!slot.pending.create(slot.output)) {
+        noteRunText(slot, slot.pending.errorText());
+        finishTask(slot, -1, QProcess::CrashExit);
         return;
     }
 
-    m_readCount = 0;
-    m_taskSeconds = m_task.ClipLengthSecs;
-    m_durationScan.clear();
-    m_lengthSought = m_taskSeconds < 0;
+    slot.taskSeconds = slot.task.ClipLengthSecs;
+    slot.lengthSought = slot.taskSeconds < 0;
     auto *p = new QProcess(this);
-    m_process = p;
+    slot.process = p;
     PrepareEncoderProcess(*p, m_cfg.EncoderPath,
-                          EncoderArguments(m_task.SourceFile, plan.InputOptions, plan.Options, m_pending.tempPath()));
+                          EncoderArguments(slot.task.SourceFile, plan.InputOptions, plan.Options, slot.pending.tempPath()));
     if (m_cfg.OwnProcessGroup) {
         const pid_t parent = ::getpid();
         // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -232,128 +285,171 @@ void BatchRun::startTask()
                 ::_exit(127);
         });
     }
-    connect(p, &QProcess::readyRead, this, &BatchRun::onReadyRead);
-    connect(p, &QProcess::finished, this, &BatchRun::onFinished);
-    connect(p, &QProcess::errorOccurred, this, &BatchRun::onErrorOccurred);
+    // The slot outlives these connections: releaseProcess() cuts them before it goes.
+    Slot *s = &slot;
+    slot.killTimer.setSingleShot(true);
+    connect(&slot.killTimer, &QTimer::timeout, this, [s] {
+        if (s->process && s->process->state() != QProcess::NotRunning)
+            s->process->kill();
+    });
+    connect(p, &QProcess::readyRead, this, [this, s] { onReadyRead(*s); });
+    connect(p, &QProcess::finished, this,
+            [this, s](int exitCode, QProcess::ExitStatus exitStatus) { onFinished(*s, exitCode, exitStatus); });
+    connect(p, &QProcess::errorOccurred, this, [this, s](QProcess::ProcessError error) {
+        // A crash or a read error ends in finished(); only a failed start ends here.
+        if (error == QProcess::FailedToStart && s->process)
+            onStartFailed(*s);
+    });
     p->start();  // last: a start failure may be reported from inside
 }
 
-void BatchRun::onReadyRead()
+void BatchRun::onReadyRead(Slot &slot)
 {
     // Each read takes at most ReadSize bytes, so a burst of output counts as several reads.
-    while (m_process && m_process->bytesAvailable() > 0)
-        handleRead(m_process->read(ReadSize));
+    while (slot.process && slot.process->bytesAvailable() > 0)
+        handleRead(slot, slot.process->read(ReadSize));
 }
 
-void BatchRun::handleRead(const QByteArray &bytes)
+void BatchRun::handleRead(Slot &slot, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (auto it = m_logs.find(m_task.SourceFile); it != m_logs.end())
+    if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end())
         it->Output.append(bytes);
     Q_EMIT outputRead(QString::fromUtf8(bytes));
     // ffmpeg ends with code 0 when a cut holds no frame, leaving a file with only the
     // container's header. Its closing statistics tell: with no data written the muxing
     // overhead is "unknown" (newer versions also say "Output file is empty").
-    const QByteArray seen = m_readTail + bytes;
+    const QByteArray seen = slot.readTail + bytes;
     if (seen.contains("muxing overhead: unknown") || seen.contains("Output file is empty"))
-        m_emptyOutput = true;
-    m_readTail = seen.right(32);
-    if (m_taskSeconds < 0)
-        learnLength(bytes);
+        slot.emptyOutput = true;
+    slot.readTail = seen.right(32);
+    if (slot.taskSeconds < 0)
+        learnLength(slot, bytes);
     // The first two reads of a task carry the encoder's banner and are not examined.
-    if (m_readCount >= 2) {
-        m_currentSeconds = ReadProgressSeconds(bytes, m_currentSeconds);
+    if (slot.readCount >= 2) {
+        slot.currentSeconds = ReadProgressSeconds(bytes, slot.currentSeconds);
         if (const auto speed = ReadEncoderSpeed(bytes))
-            m_speed = *speed;
-        m_currentPercent = ProgressPercent(m_currentSeconds, m_taskSeconds, m_currentPercent);
-        m_totalPercent = ProgressPercent(m_doneSeconds + m_currentSeconds, runSeconds(), m_totalPercent);
+            slot.speed = *speed;
+        slot.percent = ProgressPercent(slot.currentSeconds, slot.taskSeconds, slot.percent);
+        // With several tasks at once each shows its own percentage beside its status; one
+        // at a time, the run panel's bar says it.
+        if (m_jobs > 1)
+            m_tasks.setTaskPercent(slot.row, slot.percent);
+        double done = m_doneSeconds;
+        for (const auto &other : m_slots)
+            done += other->currentSeconds;
+        m_totalPercent = ProgressPercent(done, runSeconds(), m_totalPercent);
+        updateCurrent();
         emitProgress();
     }
-    ++m_readCount;
+    ++slot.readCount;
 }
 
-void BatchRun::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void BatchRun::onFinished(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus)
 {
-    if (!m_process || sender() != m_process)
-        return;
-    onReadyRead();  // whatever is left in the channel
-    finishTask(exitCode, exitStatus);
+    onReadyRead(slot);  // whatever is left in the channel
+    finishTask(slot, exitCode, exitStatus);
 }
 
-void BatchRun::finishTask(int exitCode, QProcess::ExitStatus exitStatus)
+void BatchRun::finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus)
 {
-    releaseProcess();
+    const bool wasCurrent = &slot == currentSlot();
+    // Out of the running tasks before anyone is told; alive until this function ends.
+    const std::unique_ptr<Slot> ended = takeSlot(slot);
+    const int row = slot.row;
     if (m_state == StopRequested) {
-        m_pending.discard();
-        endTaskLog(TaskStatus::Stop, QString());
-        writeStatus(TaskStatus::Stop);
-        Q_EMIT taskFinished(m_row, TaskStatus::Stop, m_output);
-        endRun(Stopped);
+        const QString output = slot.output;
+        slot.pending.discard();
+        endTaskLog(slot, TaskStatus::Stop, QString());
+        writeStatus(slot, TaskStatus::Stop);
+        Q_EMIT taskFinished(row, TaskStatus::Stop, output);
+        // The last of the running tasks ends the run; the tasks not begun keep "OK".
+        if (m_slots.empty() && m_state == StopRequested)
+            endRun(Stopped);
         return;
     }
     // A failure is never reported as success: the exit status is read.
     // "Complete" also needs the output in place: a non-empty file moved onto its name.
-    const TaskLogRecord *log = taskLog(m_task.SourceFile);
+    const TaskLogRecord *log = taskLog(slot.task.SourceFile);
     QString failure = EncoderFailure(log ? QString::fromUtf8(log->Output.text()) : QString(),
-                                     EncoderPathArg(m_task.SourceFile), exitCode,
-                                     exitStatus == QProcess::CrashExit, m_emptyOutput);
+                                     EncoderPathArg(slot.task.SourceFile), exitCode,
+                                     exitStatus == QProcess::CrashExit, slot.emptyOutput);
     bool ok = failure.isEmpty();
     if (!ok && exitStatus == QProcess::NormalExit && exitCode == 0)
-        noteRunText(failure);  // the encoder itself did not say that it failed
+        noteRunText(slot, failure);  // the encoder itself did not say that it failed
     // Renaming, a file that took the output's name meanwhile (another run, another
     // instance) is never replaced: the output counts on to the next free name.
-    const auto nextFreeName = [this] {
+    const auto nextFreeName = [this, &slot, row] {
         if (!m_cfg.RenameSetting || !m_cfg.RenameSetting())
             return QString();
         BatchRunConfig renaming = m_cfg;
         renaming.RenameSetting = [] { return true; };
         RunNames names = m_names;
-        return PlanTask(renaming, m_task, m_row, names).Output;
+        names.Reserved.remove(row);
+        return ReserveOutput(renaming, slot.task, row, names);
     };
-    if (ok && !m_pending.commit(nextFreeName)) {
+    QString output = slot.output;
+    if (ok && !slot.pending.commit(nextFreeName)) {
         ok = false;
-        failure = m_pending.errorText();
-        noteRunText(failure);
-    } else if (ok && m_pending.output() != m_output) {
-        m_output = m_pending.output();
-        noteRunText(QStringLiteral("The output name was taken meanwhile: written as \"%1\".").arg(m_output));
+        failure = slot.pending.errorText();
+        noteRunText(slot, failure);
+    } else if (ok && slot.pending.output() != output) {
+        output = slot.pending.output();
+        noteRunText(slot, QStringLiteral("The output name was taken meanwhile: written as \"%1\".").arg(output));
     }
-    m_pending.discard();
+    slot.pending.discard();
     if (!ok)
         ++m_failed;
-    if (m_taskSeconds >= 0) {
-        m_doneSeconds += m_taskSeconds;
+    if (slot.taskSeconds >= 0) {
+        m_doneSeconds += slot.taskSeconds;
     } else if (m_unknownLengths > 0) {
         --m_unknownLengths;  // its length never came: it no longer counts
     }
-    if (ok && m_taskSeconds != 0)
-        m_currentPercent = 100;
-    m_totalPercent = ProgressPercent(m_doneSeconds, runSeconds(), m_totalPercent);
-    const bool last = m_index >= m_count - 1;
-    if (!last)
-        m_currentPercent = 0;
+    if (ok && slot.taskSeconds != 0)
+        slot.percent = 100;
+    double done = m_doneSeconds;
+    for (const auto &other : m_slots)
+        done += other->currentSeconds;
+    m_totalPercent = ProgressPercent(done, runSeconds(), m_totalPercent);
+    // The current bar: the next running task's (updateCurrent); 0 between tasks; the last
+    // task's at the end.
+    if (m_slots.empty() && wasCurrent)
+        m_currentPercent = m_index >= m_count - 1 ? slot.percent : 0;
     emitProgress();
     const QString status = ok ? TaskStatus::Complete : TaskStatus::Error;
     const QString reason = ok ? QString() : WithoutControlCharacters(failure);
-    endTaskLog(status, reason);
-    writeStatus(status);
-    Q_EMIT taskFinished(m_row, status, m_output);
-    if (m_state != Idle)
-        m_stepTimer.start();
+    endTaskLog(slot, status, reason);
+    writeStatus(slot, status);
+    Q_EMIT taskFinished(row, status, output);
+    scheduleNext();
 }
 
-void BatchRun::onErrorOccurred(QProcess::ProcessError error)
+void BatchRun::onStartFailed(Slot &slot)
 {
-    // A crash or a read error ends in finished(); only a failed start ends here.
-    if (error != QProcess::FailedToStart || !m_process || sender() != m_process)
-        return;
-    releaseProcess();
-    m_pending.discard();
+    const std::unique_ptr<Slot> failed = takeSlot(slot);
+    slot.pending.discard();
     ++m_failed;
-    endTaskLog(TaskStatus::Error, QStringLiteral("the encoder cannot be started"));
-    writeStatus(TaskStatus::Error);
-    Q_EMIT taskFinished(m_row, TaskStatus::Error, m_output);
+    endTaskLog(slot, TaskStatus::Error, QStringLiteral("the encoder cannot be started"));
+    writeStatus(slot, TaskStatus::Error);
+    Q_EMIT taskFinished(slot.row, TaskStatus::Error, slot.output);
+    // The encoder cannot be started: the tasks that did start end as stopped.
+    while (!m_slots.empty()) {
+        Slot &other = *m_slots.front();
+        if (QProcess *p = other.process) {
+            disconnect(p, nullptr, this, nullptr);
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        const std::unique_ptr<Slot> stopped = takeSlot(other);
+        other.pending.discard();
+        endTaskLog(other, TaskStatus::Stop, QString());
+        writeStatus(other, TaskStatus::Stop);
+        Q_EMIT taskFinished(other.row, TaskStatus::Stop, other.output);
+    }
+    m_stepTimer.stop();
     m_state = Idle;  // idle before anyone is told
     m_paused = false;
     m_logFile.close();
@@ -361,30 +457,54 @@ void BatchRun::onErrorOccurred(QProcess::ProcessError error)
     Q_EMIT runFinished(StartFailed, m_failed, m_count);
 }
 
-void BatchRun::noteRunText(const QString &line)
+void BatchRun::noteRunText(Slot &slot, const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
-    if (auto it = m_logs.find(m_task.SourceFile); it != m_logs.end())
+    if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end())
         it->Output.append(bytes);
     Q_EMIT outputRead(QString::fromUtf8(bytes));
 }
 
-void BatchRun::writeStatus(const QString &status)
+void BatchRun::writeStatus(Slot &slot, const QString &status)
 {
-    m_task.Status = status;
-    if (m_row >= 0 && m_row < m_tasks.count())
-        m_tasks.WriteTaskRow(m_row, 2, m_task);
-    Q_EMIT statusWritten(m_row, status);
+    slot.task.Status = status;
+    if (slot.row >= 0 && slot.row < m_tasks.count())
+        m_tasks.WriteTaskRow(slot.row, 2, slot.task);
+    Q_EMIT statusWritten(slot.row, status);
 }
 
-void BatchRun::releaseProcess()
+void BatchRun::releaseProcess(Slot &slot)
 {
-    m_killTimer.stop();
-    if (m_process) {
-        disconnect(m_process, nullptr, this, nullptr);
-        m_process->deleteLater();
-        m_process = nullptr;
+    slot.killTimer.stop();
+    if (slot.process) {
+        disconnect(slot.process, nullptr, this, nullptr);
+        slot.process->deleteLater();
+        slot.process = nullptr;
     }
+}
+
+std::unique_ptr<BatchRun::Slot> BatchRun::takeSlot(Slot &slot)
+{
+    releaseProcess(slot);
+    std::unique_ptr<Slot> taken;
+    const auto it = std::find_if(m_slots.begin(), m_slots.end(), [&](const auto &s) { return s.get() == &slot; });
+    if (it != m_slots.end()) {
+        taken = std::move(*it);
+        m_slots.erase(it);
+    }
+    updateCurrent();
+    return taken;
+}
+
+void BatchRun::updateCurrent()
+{
+    const Slot *current = currentSlot();
+    if (!current)
+        return;  // between tasks the last task stays the current one
+    m_row = current->row;
+    m_currentPercent = current->percent;
+    m_commandLine = current->commandLine;
+    m_lastFileName = QFileInfo(current->task.SourceFile).fileName();
 }
 
 void BatchRun::endRun(Outcome outcome)
@@ -396,40 +516,41 @@ void BatchRun::endRun(Outcome outcome)
     Q_EMIT runFinished(outcome, m_failed, m_count);
 }
 
-void BatchRun::learnLength(const QByteArray &bytes)
+void BatchRun::learnLength(Slot &slot, const QByteArray &bytes)
 {
     // The encoder prints the source's "Duration: 00:01:23.45, start: ..." before it
     // converts; a task added without a probe takes its length from there.
-    if (!m_lengthSought)
+    if (!slot.lengthSought)
         return;
-    m_durationScan += bytes;
-    if (m_durationScan.size() > 65536) {
-        m_durationScan.clear();
-        m_lengthSought = false;
+    slot.durationScan += bytes;
+    if (slot.durationScan.size() > 65536) {
+        slot.durationScan.clear();
+        slot.lengthSought = false;
         return;
     }
     const QByteArray key("Duration: ");
-    const qsizetype at = m_durationScan.indexOf(key);
+    const qsizetype at = slot.durationScan.indexOf(key);
     if (at < 0)
         return;
-    const qsizetype end = m_durationScan.indexOf(',', at);
+    const qsizetype end = slot.durationScan.indexOf(',', at);
     if (end < 0)
         return;
-    const QString text = QString::fromLatin1(m_durationScan.mid(at + key.size(), end - at - key.size()));
-    m_durationScan.clear();
-    m_lengthSought = false;  // found, or not a time: the task stays as it is
+    const QString text = QString::fromLatin1(slot.durationScan.mid(at + key.size(), end - at - key.size()));
+    slot.durationScan.clear();
+    slot.lengthSought = false;  // found, or not a time: the task stays as it is
     const double seconds = TimeToSeconds(text);
     if (seconds < 0)
         return;
-    m_taskSeconds = seconds;
+    slot.taskSeconds = seconds;
     m_totalSeconds += seconds;
     if (m_unknownLengths > 0)
         --m_unknownLengths;
-    m_task.Duration = m_task.FullEnd = m_task.ClipLength = m_task.EndTime = text;
-    m_task.DurationSecs = m_task.FullEndSecs = m_task.ClipLengthSecs = m_task.EndSecs = seconds;
-    if (m_row >= 0 && m_row < m_tasks.count()) {
+    ltvItemData &t = slot.task;
+    t.Duration = t.FullEnd = t.ClipLength = t.EndTime = text;
+    t.DurationSecs = t.FullEndSecs = t.ClipLengthSecs = t.EndSecs = seconds;
+    if (slot.row >= 0 && slot.row < m_tasks.count()) {
         for (int code : {0, 6, 7, 9})
-            m_tasks.WriteTaskRow(m_row, code, m_task);
+            m_tasks.WriteTaskRow(slot.row, code, t);
     }
 }
 
@@ -444,6 +565,14 @@ double BatchRun::runSeconds() const
 
 void BatchRun::emitProgress() { Q_EMIT progressChanged(m_currentPercent, m_totalPercent); }
 
+QList<int> BatchRun::runningRows() const
+{
+    QList<int> rows;
+    for (const auto &slot : m_slots)
+        rows.append(slot->row);
+    return rows;
+}
+
 void BatchRun::stop()
 {
     if (m_state != Running)
@@ -451,14 +580,18 @@ void BatchRun::stop()
     m_state = StopRequested;
     const bool wasPaused = m_paused;
     m_paused = false;
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (wasPaused)  // a stopped encoder sees SIGTERM only once it runs again
-            signalEncoder(SIGCONT);
-        m_killTimer.start(std::max(0, m_cfg.KillDelayMs));
-    } else if (wasPaused) {
-        m_stepTimer.start();  // the task held back ends the run as stopped
+    bool signalled = false;
+    for (const auto &slot : m_slots) {
+        if (slot->process && slot->process->state() != QProcess::NotRunning) {
+            slot->process->terminate();
+            slot->killTimer.start(std::max(0, m_cfg.KillDelayMs));
+            signalled = true;
+        }
     }
+    if (wasPaused)  // a stopped encoder sees SIGTERM only once it runs again
+        signalEncoders(SIGCONT);
+    if (!signalled && wasPaused)
+        m_stepTimer.start();  // the task held back ends the run as stopped
     if (wasPaused)
         Q_EMIT pausedChanged(false);
     // Between two tasks no encoder runs: the next step ends the run.
@@ -469,7 +602,7 @@ bool BatchRun::pause()
     if (m_state != Running || m_paused)
         return false;
     m_paused = true;
-    signalEncoder(SIGSTOP);
+    signalEncoders(SIGSTOP);
     Q_EMIT pausedChanged(true);
     return true;
 }
@@ -479,34 +612,67 @@ void BatchRun::resume()
     if (!m_paused)
         return;
     m_paused = false;
-    signalEncoder(SIGCONT);
-    if (m_state != Idle && !m_process)
-        m_stepTimer.start();  // the next task was held back
+    signalEncoders(SIGCONT);
+    if (m_state != Idle && static_cast<int>(m_slots.size()) < m_jobs)
+        m_stepTimer.start();  // tasks were held back
     Q_EMIT pausedChanged(false);
 }
 
-void BatchRun::signalEncoder(int signal)
+void BatchRun::signalEncoders(int signal)
 {
-    if (!m_process || m_process->state() != QProcess::Running)
-        return;
-    const qint64 pid = m_process->processId();
-    if (pid <= 0)
-        return;
-    // In its own group the encoder's helpers (if any) stop and go on with it.
-    ::kill(m_cfg.OwnProcessGroup ? -static_cast<pid_t>(pid) : static_cast<pid_t>(pid), signal);
+    for (const auto &slot : m_slots) {
+        if (!slot->process || slot->process->state() != QProcess::Running)
+            continue;
+        const qint64 pid = slot->process->processId();
+        if (pid <= 0)
+            continue;
+        // In its own group the encoder's helpers (if any) stop and go on with it.
+        ::kill(m_cfg.OwnProcessGroup ? -static_cast<pid_t>(pid) : static_cast<pid_t>(pid), signal);
+    }
+}
+
+double BatchRun::currentSpeed() const
+{
+    const Slot *current = currentSlot();
+    return current ? current->speed : 0;
+}
+
+double BatchRun::currentSeconds() const
+{
+    const Slot *current = currentSlot();
+    return current ? current->currentSeconds : 0;
+}
+
+BatchRun::TaskProgress BatchRun::taskProgress(int row) const
+{
+    TaskProgress p;
+    for (const auto &slot : m_slots) {
+        if (slot->row != row)
+            continue;
+        p.Running = true;
+        p.Seconds = slot->currentSeconds;
+        p.Percent = slot->percent;
+        p.Speed = slot->speed;
+        p.SecondsLeft = FileSecondsLeft(slot->taskSeconds, slot->currentSeconds, slot->speed);
+        break;
+    }
+    return p;
 }
 
 int BatchRun::fileSecondsLeft() const
 {
-    return FileSecondsLeft(m_taskSeconds, m_currentSeconds, m_speed);
+    const Slot *current = currentSlot();
+    return current ? FileSecondsLeft(current->taskSeconds, current->currentSeconds, current->speed) : -1;
 }
 
 QString BatchRun::fileProgressText() const
 {
     if (m_row < 0)
         return QString();
-    return FileProgressText(QFileInfo(m_task.SourceFile).fileName(), isRunning() ? fileSecondsLeft() : -1,
-                            isRunning() ? m_speed : 0);
+    const Slot *current = currentSlot();
+    if (!current || !isRunning())
+        return FileProgressText(m_lastFileName, -1, 0);
+    return FileProgressText(QFileInfo(current->task.SourceFile).fileName(), fileSecondsLeft(), current->speed);
 }
 
 const TaskLogRecord *BatchRun::taskLog(const QString &source) const
@@ -521,17 +687,17 @@ QString BatchRun::failureReason(const QString &source) const
     return log && log->Status == TaskStatus::Error ? log->Reason : QString();
 }
 
-void BatchRun::endTaskLog(const QString &status, const QString &reason)
+void BatchRun::endTaskLog(Slot &slot, const QString &status, const QString &reason)
 {
-    const auto it = m_logs.find(m_task.SourceFile);
+    const auto it = m_logs.find(slot.task.SourceFile);
     if (it == m_logs.end())
         return;
     it->Status = status;
     it->Reason = reason;
-    m_logFile.writeTask(m_index + 1, m_count, *it);
+    m_logFile.writeTask(slot.index + 1, m_count, *it);
     if (!m_logFile.errorText().isEmpty() && !m_logErrorTold) {
         m_logErrorTold = true;  // once a run
-        noteRunText(m_logFile.errorText());
+        noteRunText(slot, m_logFile.errorText());
     }
     // A task that went well keeps less of its output for the rest of the session.
     if (status == TaskStatus::Complete)
@@ -543,19 +709,21 @@ void BatchRun::stopAndWait()
     if (m_state == Idle)
         return;
     stop();
-    if (m_process) {
-        QPointer<QProcess> p = m_process;
-        if (p->state() != QProcess::NotRunning && !p->waitForFinished(std::max(0, m_cfg.KillDelayMs))) {
+    std::vector<QPointer<QProcess>> processes;
+    for (const auto &slot : m_slots)
+        processes.emplace_back(slot->process);
+    for (const QPointer<QProcess> &p : processes) {
+        if (p && p->state() != QProcess::NotRunning && !p->waitForFinished(std::max(0, m_cfg.KillDelayMs))) {
             if (p) {
                 p->kill();
                 p->waitForFinished(5000);
             }
         }
-        // waitForFinished delivered finished(), which ended the run; a process that
-        // never started leaves it to us.
-        if (m_process == p && p)
-            finishTask(-1, QProcess::CrashExit);
     }
+    // waitForFinished delivered finished(), which ended those tasks; a process that never
+    // started leaves its task to us.
+    while (!m_slots.empty() && m_state != Idle)
+        finishTask(*m_slots.front(), -1, QProcess::CrashExit);
     if (m_state != Idle) {
         m_stepTimer.stop();
         nextTask();

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // ---- the pieces of a run, each a pure function of its arguments
 
@@ -48,27 +50,41 @@ struct BatchRunConfig
     bool OwnProcessGroup = false;
     // The folder of the run's log file; empty: no log file.
     QString LogDir;
+    // How many tasks convert at the same time (each with its own encoder), at least 1.
+    // With 1 the run converts one task after another.
+    int Jobs = 1;
 };
 
 // The names the outputs of one run must keep clear of. No output of the run replaces a
 // source of the run, an output an earlier task of the run was given, or the output a
 // later task will be given under its own name (a later task of the same name yields).
+// Built once at the start of the run (one stat per source and first name), so that
+// choosing a task's output costs the same in a list of ten tasks and of ten thousand.
 struct RunNames
 {
-    QStringList Sources;    // the source of every task, by row
-    QStringList FirstNames; // folder + NewName + OutputExt of every task of the run, by row
-                            // (empty for a row the run does not convert)
-    QStringList Chosen;     // the outputs of the tasks planned so far, in row order
+    PathSet Sources;  // the source of every task of the list
+    PathSet Chosen;   // the outputs of the tasks planned so far
+    // The first names (folder + NewName + OutputExt) of the run's tasks, each with the
+    // highest row that has it; by text and, for names of existing files, by file.
+    QHash<QString, int> LastRowOfFirst;
+    QHash<FileKey, QHash<QString, int>> LastRowOfFirstFile;
+    // The outputs given so far, by row: a task planned twice keeps its first answer.
+    QHash<int, QString> Reserved;
+    QStringList Order;  // the outputs in the order they were given
 };
 // tasks are all the tasks of the list, by row; runRows the rows the run converts (all
 // when empty).
 RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &tasks, const QList<int> &runRows = {});
 
+// The output of task row among the run's names: the one reserved for it, or the one
+// ChooseOutputPath gives it now, which is then reserved.
+QString ReserveOutput(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names);
+
 // What the run does for task row: the output path ChooseOutputPath gives it among the
 // run's names, the options before the source (the start of its cut), the options after it
 // (the profile's and the end of the cut) and the command line as shown, which names the
-// output itself. Tasks are planned in row order; each plan's output is added to
-// names.Chosen.
+// output itself. Tasks are planned in run order; each plan's output is reserved in names
+// (a row planned again gets the output it was given the first time).
 struct TaskPlan
 {
     QString Output;
@@ -78,6 +94,12 @@ struct TaskPlan
 };
 TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names);
 
+// With Jobs above 1 the run keeps that many encoders going: tasks start in run order as
+// places free up, and each running task's percentage shows beside its status in the list
+// (TaskList::setTaskPercent). The "current" task (currentRow, the current bar, fileProgressText) is
+// the one that started first among those running; the total counts the finished seconds
+// of every task, running ones included. Stop and pause reach every encoder; a task that
+// fails leaves the others running.
 class BatchRun : public QObject
 {
     Q_OBJECT
@@ -102,14 +124,14 @@ public:
     bool startRows(const BatchRunConfig &config, const QList<int> &rows);
     // The rows a run ended as "Error" or "Stop": what "Convert Failed Again" converts.
     static QList<int> RowsToRetry(const TaskList &tasks);
-    // Asks the running encoder to end (SIGTERM) and kills it when it has not ended within
-    // KillDelayMs. The task ends as "Stop" and the run as Stopped. Does nothing when idle.
+    // Asks the running encoders to end (SIGTERM) and kills those that have not ended within
+    // KillDelayMs. Their tasks end as "Stop" and the run as Stopped. Does nothing when idle.
     void stop();
-    // The same, but waits for the encoder to end (at most KillDelayMs, then kill); for a
+    // The same, but waits for the encoders to end (at most KillDelayMs, then kill); for a
     // program that is about to quit. runFinished(Stopped, ...) is emitted before it returns.
     void stopAndWait();
-    // Suspends the encoder (SIGSTOP to it, or to its process group) and holds the next
-    // task back; resume() lets both go on. stop() works while paused. pause() is false
+    // Suspends the encoders (SIGSTOP to each, or to its process group) and holds the next
+    // task back; resume() lets all go on. stop() works while paused. pause() is false
     // (and does nothing) unless a run is going and not paused already.
     bool pause();
     void resume();
@@ -118,17 +140,33 @@ public:
     State state() const { return m_state; }
     bool isRunning() const { return m_state != Idle; }
     int taskCount() const { return m_count; }   // tasks of the current or last run
-    int currentRow() const { return m_row; }    // row of the running task, -1 before the first
+    int currentRow() const { return m_row; }    // row of the current task, -1 before the first
     int failedCount() const { return m_failed; }
     int currentPercent() const { return m_currentPercent; }
     int totalPercent() const { return m_totalPercent; }
-    double currentSeconds() const { return m_currentSeconds; }  // output time reached by the running task
-    QString commandLineText() const { return m_commandLine; }  // of the running or last task
-    // The encoder's speed for the running task (0 until it has told it), and the
+    int jobs() const { return m_jobs; }
+    // The rows whose encoders run now, in the order they started.
+    QList<int> runningRows() const;
+    // The output names of the run, reserved at its start: row -> output path.
+    QHash<int, QString> reservedOutputs() const { return m_names.Reserved; }
+    // The output time reached by the current task.
+    double currentSeconds() const;
+    // How far a running task has come; Running is false for a row that is not running.
+    struct TaskProgress
+    {
+        bool Running = false;
+        double Seconds = 0;      // output time reached
+        int Percent = 0;
+        double Speed = 0;        // 0 until the encoder has told it
+        int SecondsLeft = -1;    // wall-clock seconds at that speed; -1 when unknown
+    };
+    TaskProgress taskProgress(int row) const;
+    QString commandLineText() const { return m_commandLine; }  // of the current or last task
+    // The encoder's speed for the current task (0 until it has told it), and the
     // seconds the task still needs at that speed (-1 when unknown).
-    double currentSpeed() const { return m_speed; }
+    double currentSpeed() const;
     int fileSecondsLeft() const;
-    // The running task's source name and progress: "clip.mp4 — 00:00:42 left — 2.3×".
+    // The current task's source name and progress: "clip.mp4 — 00:00:42 left — 2.3×".
     QString fileProgressText() const;
     // The session's record of the last run of a source's task; nullptr when it has not
     // run. Two tasks of one source share one record (the later run's).
@@ -146,9 +184,9 @@ Q_SIGNALS:
     void taskStarted(int row, const QString &fileName);
     // The command line of the task about to start, as text (" -y -i \"src\" ... \"out\"").
     void commandLine(int row, const QString &text);
-    // The text of one read of the encoder's output.
+    // The text of one read of an encoder's output.
     void outputRead(const QString &text);
-    // The bars' positions, 0..100.
+    // The bars' positions, 0..100: the current task's and the run's.
     void progressChanged(int current, int total);
     // A status was written into the task's row.
     void statusWritten(int row, const QString &status);
@@ -164,54 +202,74 @@ Q_SIGNALS:
     void runFinished(BatchRun::Outcome outcome, int failed, int total);
 
 private:
+    // One task being converted: its encoder and everything read from it. A run with one
+    // job has at most one; the slots are kept in the order their tasks started.
+    struct Slot
+    {
+        QPointer<QProcess> process;
+        QTimer killTimer;       // kills a stopped encoder that does not end
+        PendingOutput pending;  // the task's temporary output
+        QByteArray readTail;    // the end of the previous read, for texts split across reads
+        bool emptyOutput = false;
+        int row = -1;
+        int index = -1;  // the position of row in m_runRows
+        int readCount = 0;
+        QByteArray durationScan;  // the task's first output, while its length is looked for
+        bool lengthSought = false;
+        double taskSeconds = 0;
+        double currentSeconds = 0;
+        int percent = 0;
+        double speed = 0;
+        ltvItemData task;
+        QString output;
+        QString commandLine;
+    };
+
     void nextTask();
-    void startTask();
-    void onReadyRead();
-    void handleRead(const QByteArray &bytes);
-    void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    void finishTask(int exitCode, QProcess::ExitStatus exitStatus);
-    void onErrorOccurred(QProcess::ProcessError error);
-    void writeStatus(const QString &status);
-    // A line of the run's own about the running task, into its log and the output text.
-    void noteRunText(const QString &line);
-    void releaseProcess();
+    void startTask(Slot &slot);
+    void onReadyRead(Slot &slot);
+    void handleRead(Slot &slot, const QByteArray &bytes);
+    void onFinished(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus);
+    void finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus);
+    void onStartFailed(Slot &slot);
+    void writeStatus(Slot &slot, const QString &status);
+    // A line of the run's own about a task, into its log and the output text.
+    void noteRunText(Slot &slot, const QString &line);
+    void releaseProcess(Slot &slot);
+    // Takes an ended task's slot out of the running ones (its encoder let go); the caller
+    // keeps it alive while it reports the task's end. The current task may change.
+    std::unique_ptr<Slot> takeSlot(Slot &slot);
+    // Hands over to the next step through the event loop: more tasks, or the run's end.
+    void scheduleNext();
     void endRun(Outcome outcome);
     void emitProgress();
-    void signalEncoder(int signal);
-    void endTaskLog(const QString &status, const QString &reason);
-    void learnLength(const QByteArray &bytes);
+    void updateCurrent();
+    void signalEncoders(int signal);
+    void endTaskLog(Slot &slot, const QString &status, const QString &reason);
+    void learnLength(Slot &slot, const QByteArray &bytes);
     double runSeconds() const;
+    const Slot *currentSlot() const { return m_slots.empty() ? nullptr : m_slots.front().get(); }
 
     TaskList &m_tasks;
     BatchRunConfig m_cfg;
     State m_state = Idle;
-    QPointer<QProcess> m_process;
     QTimer m_stepTimer;  // hands over to the next task through the event loop
-    QTimer m_killTimer;  // kills a stopped encoder that does not end
     RunNames m_names;
-    PendingOutput m_pending;  // the running task's temporary output
-    QByteArray m_readTail;    // the end of the previous read, for texts split across reads
-    bool m_emptyOutput = false;
+    std::vector<std::unique_ptr<Slot>> m_slots;  // the running tasks, first started first
+    int m_jobs = 1;
     int m_count = 0;
     int m_row = -1;
     int m_failed = 0;
-    int m_readCount = 0;
     double m_totalSeconds = 0;  // of the tasks whose length is known
     int m_unknownLengths = 0;   // tasks of the run whose length is not known (yet)
-    QByteArray m_durationScan;  // a task's first output, while its length is looked for
-    bool m_lengthSought = false;
     double m_doneSeconds = 0;
-    double m_taskSeconds = 0;
-    double m_currentSeconds = 0;
     int m_currentPercent = 0;
     int m_totalPercent = 0;
-    ltvItemData m_task;
-    QString m_output;
     QString m_commandLine;
+    QString m_lastFileName;  // the source name of the last task that ran, for fileProgressText
     QList<int> m_runRows;  // the rows of the run, in run order
-    int m_index = -1;      // the position of m_row in m_runRows
+    int m_index = -1;      // the position in m_runRows of the task that started last
     bool m_paused = false;
-    double m_speed = 0;
     QHash<QString, TaskLogRecord> m_logs;  // by source
     RunLogFile m_logFile;
     QString m_logPath;

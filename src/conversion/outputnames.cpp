@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <sys/stat.h>
 
 bool IsSameFile(const QString &a, const QString &b)
@@ -22,25 +21,104 @@ bool IsSameFile(const QString &a, const QString &b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::optional<FileKey> FileKeyOf(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileKey{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+
+void PathSet::add(const QString &path) { add(path, FileKeyOf(path)); }
+
+void PathSet::add(const QString &path, const std::optional<FileKey> &key)
+{
+    m_texts.insert(path);
+    if (key)
+        m_keys.insert(*key);
+}
+
+bool PathSet::contains(const QString &path, const std::optional<FileKey> &key) const
+{
+    return m_texts.contains(path) || (key && m_keys.contains(*key));
+}
+
+namespace {
+// What is at a path: anything (a file, a folder, a link, also one that leads nowhere), and
+// the key of the file it names. One lstat; a second call only for a link.
+struct PathState
+{
+    bool taken = false;
+    std::optional<FileKey> key;
+};
+
+PathState StateOf(const QString &path)
+{
+    PathState state;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return state;
+    state.taken = true;
+    if (S_ISLNK(st.st_mode))
+        state.key = FileKeyOf(path);
+    else
+        state.key = FileKey{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+    return state;
+}
+}  // namespace
+
 QString ChooseOutputPath(const QString &outputFolder, const ltvItemData &task, int index, const QString &outputExt,
                          const std::function<bool()> &renameSetting, const QStringList &protectedSources)
 {
+    PathSet guarded;
+    for (const QString &s : protectedSources)
+        guarded.add(s);
+    return ChooseOutputPath(outputFolder, task, index, outputExt, renameSetting,
+                            [&](const QString &path, const std::optional<FileKey> &key) {
+                                return guarded.contains(path, key);
+                            });
+}
+
+QString ChooseOutputPath(const QString &outputFolder, const ltvItemData &task, int index, const QString &outputExt,
+                         const std::function<bool()> &renameSetting, const OutputGuard &guard,
+                         std::optional<FileKey> *outputKey)
+{
     const QString folder = AddTrailingBackslash(outputFolder);
     const QString first = folder + task.NewName + outputExt;
+    // Two existing paths name one file exactly when their keys are equal, so the key
+    // comparison stands for IsSameFile without resolving either path. The source is
+    // looked at only when a candidate exists.
+    std::optional<std::optional<FileKey>> sourceKey;
+    PathState state;
     const auto isSource = [&](const QString &path) {
-        if (IsSameFile(path, task.SourceFile))
+        if (path == task.SourceFile)
             return true;
-        return std::any_of(protectedSources.begin(), protectedSources.end(),
-                           [&](const QString &s) { return IsSameFile(path, s); });
+        if (state.key) {
+            if (!sourceKey)
+                sourceKey = FileKeyOf(task.SourceFile);
+            if (*sourceKey && **sourceKey == *state.key)
+                return true;
+        }
+        return guard && guard(path, state.key);
     };
-    const bool taken = QFileInfo::exists(first) || QFileInfo(first).isSymLink();
-    if (!(taken && renameSetting && renameSetting()) && !isSource(first))
-        return first;
+    const auto give = [&](const QString &path) {
+        if (outputKey)
+            *outputKey = state.key;
+        return path;
+    };
+    state = StateOf(first);
+    if (!(state.taken && renameSetting && renameSetting()) && !isSource(first))
+        return give(first);
     // Renamed: never onto an existing file, so count on until the name is free.
     const QString ext = task.NewExt.isEmpty() ? outputExt : task.NewExt;
     const QString base = folder + task.NewName + QLatin1Char('_') + QString::number(index + 1);
     QString path = base + ext;
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink() || isSource(path); ++n)
+    for (int n = 2;; ++n) {
+        state = StateOf(path);
+        if (!state.taken && !isSource(path))
+            return give(path);
         path = base + QLatin1Char('_') + QString::number(n) + ext;
-    return path;
+    }
 }

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <algorithm>
 
 namespace {
 const QString kOutputPath = QStringLiteral("Output Path");
@@ -19,6 +21,7 @@ const QString kOpenDir = QStringLiteral("Auto Open Dir");
 const QString kExit = QStringLiteral("Auto Exit");
 const QString kTurnOff = QStringLiteral("Auto Turn Off");
 const QString kOverwrite = QStringLiteral("Overwrite");
+const QString kJobs = QStringLiteral("Simultaneous Conversions");
 
 // Everything after "Output Path", shared by both writers.
 void WriteModeAndActions(TNewInifile &store, const GeneralSettings &s)
@@ -28,8 +31,13 @@ void WriteModeAndActions(TNewInifile &store, const GeneralSettings &s)
     store.WriteBool(PrefsMainSection, kExit, s.exitApp);
     store.WriteBool(PrefsMainSection, kTurnOff, s.turnOff);
     store.WriteBool(PrefsMainSection, kOverwrite, s.overwrite);
+    const QString absent = QStringLiteral("\x01");
+    if (s.jobs != 1 || store.ReadString(PrefsMainSection, kJobs, absent) != absent)
+        store.WriteInteger(PrefsMainSection, kJobs, s.jobs);
 }
 }  // namespace
+
+int MaxSimultaneousConversions() { return std::max(1, QThread::idealThreadCount()); }
 
 QString PreferencesPath(const QString &appDir) { return appDir + QStringLiteral("Preferences.ini"); }
 
@@ -51,6 +59,7 @@ GeneralSettings ReadGeneralSettings(const TNewInifile &store, const QString &sec
     s.exitApp = store.ReadBool(section, kExit, def.exitApp);
     s.turnOff = store.ReadBool(section, kTurnOff, def.turnOff);
     s.overwrite = store.ReadBool(section, kOverwrite, def.overwrite);
+    s.jobs = std::clamp(store.ReadInteger(section, kJobs, def.jobs), 1, MaxSimultaneousConversions());
     return s;
 }
 

@@ -19,7 +19,11 @@ struct GeneralSettings
     bool exitApp = false;   // "Auto Exit"
     bool turnOff = false;   // "Auto Turn Off"
     bool overwrite = true;  // "Overwrite": false means the new output file is renamed
+    int jobs = 1;           // "Simultaneous Conversions": tasks converted at the same time
 };
+
+// The most tasks a run converts at the same time: the number of processors.
+int MaxSimultaneousConversions();
 
 // Section names.
 inline const QString PrefsMainSection = QStringLiteral("Main");
@@ -38,15 +42,18 @@ void SeedPreferences(const AppLayout &layout);
 // is true in "Main" and false in "Default" (and any other section).
 GeneralSettings DefaultGeneralSettings(const QString &section, const QString &appDir);
 
-// Reads "Output Path", "Syn Mode", "Auto Open Dir", "Auto Exit", "Auto Turn Off" and
-// "Overwrite" of the section, each falling back to the section's built-in value.
+// Reads "Output Path", "Syn Mode", "Auto Open Dir", "Auto Exit", "Auto Turn Off",
+// "Overwrite" and "Simultaneous Conversions" (held to 1..MaxSimultaneousConversions()) of
+// the section, each falling back to the section's built-in value.
 GeneralSettings ReadGeneralSettings(const TNewInifile &store, const QString &section, const QString &appDir);
 
 // "Profile" of "Main": the chosen position in the profile chooser (default 0, -1 none).
 int ReadProfilePosition(const TNewInifile &store);
 
 // Writes "Main" as the main window does at exit, in this order: "Profile",
-// "Output Path", "Syn Mode", "Auto Open Dir", "Auto Exit", "Auto Turn Off", "Overwrite".
+// "Output Path", "Syn Mode", "Auto Open Dir", "Auto Exit", "Auto Turn Off", "Overwrite",
+// then "Simultaneous Conversions" when it is not 1 or the file has it already (a file
+// that never had another value stays as it always was).
 void WritePreferences(TNewInifile &store, int profile, const GeneralSettings &s);
 
 // Writes "Main" as the settings dialog's OK does: the same keys and order without "Profile".

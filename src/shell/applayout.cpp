@@ -29,13 +29,15 @@ AppLayout AppLayout::forProgramDir(const QString &programDir)
         l.m_configDir = l.m_appDir;
         l.m_userProfilesDir = l.m_appDir + QStringLiteral("Profiles/");
         l.m_logDir = l.m_appDir + QStringLiteral("logs/");
+        l.m_stateDir = l.m_appDir;
         l.m_defaultOutputDir = l.m_appDir;
     } else {
         l.m_dataDir = shared;
         l.m_configDir = xdgDir("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("orvelle/");
         l.m_userProfilesDir =
             xdgDir("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("orvelle/Profiles/");
-        l.m_logDir = xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("orvelle/logs/");
+        l.m_stateDir = xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("orvelle/");
+        l.m_logDir = l.m_stateDir + QStringLiteral("logs/");
         QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
         if (movies.isEmpty() || !QFileInfo(movies).isDir())
             movies = QDir::homePath();

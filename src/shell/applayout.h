@@ -40,6 +40,10 @@ public:
     // Per-run logs, ending in "/": "logs/" in the program folder when portable,
     // $XDG_STATE_HOME/orvelle/logs/ when installed.
     QString logDir() const { return m_logDir; }
+    // What the program keeps between sessions (the task list of the last session),
+    // ending in "/": the program folder when portable, $XDG_STATE_HOME/orvelle/ when
+    // installed.
+    QString stateDir() const { return m_stateDir; }
     // The encoder: "wmaspi.dll" beside the program when it exists, otherwise "ffmpeg"
     // found on PATH; empty when there is none.
     QString encoderPath() const;
@@ -67,5 +71,6 @@ private:
     QString m_configDir;
     QString m_userProfilesDir;
     QString m_logDir;
+    QString m_stateDir;
     QString m_defaultOutputDir;
 };

@@ -34,8 +34,15 @@ QVariant TaskModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return (*m_rows[index.row()])[index.column()];
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        const Row &r = *m_rows[index.row()];
+        if (index.column() == 3 && role == Qt::DisplayRole && !m_percents.isEmpty()) {
+            const auto it = m_percents.constFind(&r);
+            if (it != m_percents.constEnd())
+                return r[3] + QLatin1Char(' ') + QString::number(*it) + QLatin1Char('%');
+        }
+        return r[index.column()];
+    }
     return QVariant();
 }
 
@@ -57,6 +64,7 @@ bool TaskModel::removeRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
         return false;
+    m_percents.clear();  // percentages live during a run, when no row goes
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     endRemoveRows();
@@ -83,12 +91,29 @@ void TaskModel::setTexts(int row, int first, int last, const QString *texts)
         if (r[c] == t && r[c].isNull() == t.isNull())
             continue;
         r[c] = t;
+        if (c == 3)
+            m_percents.remove(&r);
         if (changedFirst < 0)
             changedFirst = c;
         changedLast = c;
     }
     if (changedFirst >= 0)
         Q_EMIT dataChanged(index(row, changedFirst), index(row, changedLast), {Qt::DisplayRole, Qt::EditRole});
+}
+
+void TaskModel::setPercent(int row, int percent)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const Row *r = m_rows[row].get();
+    const auto it = m_percents.constFind(r);
+    if (percent < 0 ? it == m_percents.constEnd() : (it != m_percents.constEnd() && *it == percent))
+        return;
+    if (percent < 0)
+        m_percents.remove(r);
+    else
+        m_percents.insert(r, percent);
+    Q_EMIT dataChanged(index(row, 3), index(row, 3), {Qt::DisplayRole});
 }
 
 void TaskModel::appendRows(std::vector<Row> rows)
@@ -106,6 +131,7 @@ void TaskModel::appendRows(std::vector<Row> rows)
 
 void TaskModel::removeRowList(QList<int> rows)
 {
+    m_percents.clear();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= rowCount(); }),
@@ -155,6 +181,7 @@ void TaskModel::removeRowList(QList<int> rows)
 
 void TaskModel::removeAll()
 {
+    m_percents.clear();
     if (m_rows.empty())
         return;
     beginResetModel();

@@ -5,6 +5,7 @@
 #include "tasks/taskrecord.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QVector>
@@ -44,9 +45,14 @@ public:
     static constexpr size_t MaxRunNotifications = 16;
     void removeRowList(QList<int> rows);
     void removeAll();
+    // A converting task's percentage, shown after its status ("Converting 45%") but not
+    // part of its texts: cell() and ReadTaskRow still read "Converting". A new status, or
+    // -1, takes it away.
+    void setPercent(int row, int percent);
 
 private:
     std::vector<std::unique_ptr<Row>> m_rows;
+    QHash<const Row *, int> m_percents;  // few: the tasks converting now
 };
 
 class TaskList : public QObject
@@ -65,6 +71,9 @@ public:
     // Caption (column -1) or sub-item 0..9 of a row.
     QString cell(int row, int code) const;
     void setCell(int row, int code, const QString &text);
+
+    // The percentage a converting task shows beside its status (TaskModel::setPercent).
+    void setTaskPercent(int row, int percent) { m_model.setPercent(row, percent); }
 
     void ReadTaskRow(int row, int code, ltvItemData &r) const;
     void WriteTaskRow(int row, int code, const ltvItemData &r);

@@ -330,6 +330,7 @@ int Main(const QStringList &args, const QString &appDir)
     config.RenameSetting = [rename] { return rename; };
     config.OwnProcessGroup = true;
     config.LogDir = layout.logDir();
+    config.Jobs = o.jobs.value_or(prefs.general.jobs);
     if (!QFileInfo(config.OutputFolder).isDir()) {
         message(QStringLiteral("The output path \"%1\" does not exist. Please specify another one.")
                     .arg(config.OutputFolder));

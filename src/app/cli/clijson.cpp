@@ -23,18 +23,20 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
             writeProgress();
     });
     connect(&run, &BatchRun::taskStarted, this, [this](int row, const QString &) {
-        m_taskClock.start();
-        m_progressChanged = false;
-        m_lastProgress.clear();
-        m_progressTimer.start();
+        m_taskClocks[row].start();
+        m_lastProgress.remove(row);
+        if (!m_progressTimer.isActive())
+            m_progressTimer.start();
         CliConsole::rawLine(RunEvents::TaskStart(row + 1, m_tasks.cell(row, ColCaption)));
     });
     // The run also reports progress as a task ends (its bar back to 0 for the next one):
     // only the ticks while the task runs write it.
     connect(&run, &BatchRun::progressChanged, this, [this] { m_progressChanged = true; });
     connect(&run, &BatchRun::taskFinished, this, [this](int row, const QString &status, const QString &output) {
-        m_progressTimer.stop();
-        m_progressChanged = false;
+        // The ticks go on while other tasks run; progress of this one is written no more.
+        if (m_run.runningRows().isEmpty())
+            m_progressTimer.stop();
+        m_lastProgress.remove(row);
         const QString word = RunEvents::StatusWord(status);
         if (status == TaskStatus::Complete)
             ++m_complete;
@@ -45,8 +47,9 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
         const QString source = m_tasks.cell(row, ColCaption);
         const QString reason = status == TaskStatus::Error ? m_run.failureReason(source) : QString();
         const qint64 bytes = status == TaskStatus::Complete ? QFileInfo(output).size() : 0;
-        const double elapsed = m_taskClock.isValid() ? m_taskClock.elapsed() / 1000.0 : 0.0;
-        m_taskClock.invalidate();
+        const auto clock = m_taskClocks.constFind(row);
+        const double elapsed = clock != m_taskClocks.constEnd() ? clock->elapsed() / 1000.0 : 0.0;
+        m_taskClocks.remove(row);
         const QString path = output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath();
         CliConsole::rawLine(RunEvents::TaskEnd(row + 1, word, reason, path, bytes, elapsed));
     });
@@ -60,13 +63,15 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
 void CliJsonReport::writeProgress()
 {
     m_progressChanged = false;
-    const int row = m_run.currentRow();
-    if (row < 0)
-        return;
-    const QByteArray line = RunEvents::Progress(row + 1, m_run.currentSeconds(), m_run.currentPercent(),
-                                                m_run.currentSpeed(), m_run.fileSecondsLeft());
-    if (line == m_lastProgress)
-        return;
-    m_lastProgress = line;
-    CliConsole::rawLine(line);
+    for (const int row : m_run.runningRows()) {
+        const BatchRun::TaskProgress p = m_run.taskProgress(row);
+        if (!p.Running)
+            continue;
+        const QByteArray line = RunEvents::Progress(row + 1, p.Seconds, p.Percent, p.Speed, p.SecondsLeft);
+        QByteArray &last = m_lastProgress[row];
+        if (line == last)
+            continue;
+        last = line;
+        CliConsole::rawLine(line);
+    }
 }

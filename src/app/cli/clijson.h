@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QHash>
 #include <QTimer>
 
 class BatchRun;
@@ -23,11 +24,11 @@ private:
 
     BatchRun &m_run;
     const TaskList &m_tasks;
-    QTimer m_progressTimer;  // a task's progress is written on its ticks, when it changed
+    QTimer m_progressTimer;  // the running tasks' progress is written on its ticks, when it changed
     bool m_progressChanged = false;
-    QByteArray m_lastProgress;  // the task's last progress line: the same is not written again
+    QHash<int, QByteArray> m_lastProgress;  // by row: the same line is not written again
     QElapsedTimer m_runClock;
-    QElapsedTimer m_taskClock;
+    QHash<int, QElapsedTimer> m_taskClocks;  // by row, while the task runs
     int m_complete = 0;
     int m_failed = 0;
     int m_stopped = 0;

@@ -50,6 +50,7 @@ CliOptions ParseCliOptions(const QStringList &args)
         {QStringLiteral("set"), QString(), valueName},
         {QStringLiteral("start"), QString(), valueName},
         {QStringLiteral("end"), QString(), valueName},
+        {QStringLiteral("jobs"), QString(), valueName},
     });
     // The parser wants the program name first.
     if (!parser.parse(QStringList{QStringLiteral("orvelle-cli")} + args))
@@ -74,6 +75,13 @@ CliOptions ParseCliOptions(const QStringList &args)
         throw CliUsageError(QStringLiteral("--rename and --overwrite exclude each other."));
     if (rename || overwrite)
         o.rename = rename;
+    if (const auto jobs = ValueOf(parser, QStringLiteral("jobs"))) {
+        bool number = false;
+        const int n = jobs->toInt(&number);
+        if (!number || n < 1)
+            throw CliUsageError(QStringLiteral("--jobs \"%1\": give a number of 1 or more.").arg(*jobs));
+        o.jobs = n;
+    }
     CheckExclusive(o);
     o.paths = parser.positionalArguments();
     if (o.help || o.version)
@@ -107,6 +115,9 @@ QString CliUsageText()
         "  --rename            gives a new file another name when its name is taken\n"
         "  --overwrite         replaces a file of the same name\n"
         "                      (default: what the window's settings say)\n"
+        "  --jobs N            converts N files at the same time, each with its own encoder\n"
+        "                      (default: the window's \"Simultaneous conversions\", 1 unless\n"
+        "                      changed there)\n"
         "  --name NAME         the output's file name, without its folder (one source only;\n"
         "                      the output type's extension is added when NAME lacks it)\n"
         "  --dry-run           shows each task and its encoder command line; converts nothing\n"

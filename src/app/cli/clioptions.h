@@ -28,6 +28,7 @@ struct CliOptions
     std::optional<QString> start;    // --start TIME
     std::optional<QString> end;      // --end TIME
     std::optional<bool> rename;      // --rename (true) or --overwrite (false)
+    std::optional<int> jobs;         // --jobs N: tasks converted at the same time
     QStringList paths;
 };
 

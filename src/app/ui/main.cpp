@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     ReportErrors([&] { mainForm.reset(CreateWindows(QCoreApplication::applicationDirPath(), args).MainForm); });
     if (!mainForm)
         return 1;
+    mainForm->KeepListBetweenSessions();
     TMainForm *form = mainForm.get();
     if (!CloseSignals::closeOnSignal(form, [form] { form->CloseOnSignal(); }))
         qWarning("orvelle: cannot watch for SIGTERM: %s", std::strerror(errno));

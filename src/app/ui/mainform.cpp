@@ -453,7 +453,11 @@ void TMainForm::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         FormShow();
-        QTimer::singleShot(0, this, &TMainForm::CommandLineIntake);
+        QTimer::singleShot(0, this, [this] {
+            if (OfferRestoreOnShow)
+                OfferLastSessionTasks();  // the restored tasks come before the command line's
+            CommandLineIntake();
+        });
     }
 }
 
@@ -483,6 +487,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     RunAfterIntake = false;
     EndIntake();
     StopRunBeforeClose();
+    KeepListAtClose();
     FormClose();
     QMainWindow::closeEvent(event);
 }

@@ -36,6 +36,7 @@ class QGroupBox;
 class QFrame;
 class TValueListEditor;
 class TaskIntake;
+class TaskListSaver;
 class THeaderBar;
 class TSettingForm;
 class TSizeForm;
@@ -120,6 +121,14 @@ public:
     QProgressBar *pgbCurrent = nullptr, *pgbTotal = nullptr;
     QPlainTextEdit *Memo1 = nullptr;  // hidden: the encoder's latest output text
     QTimer *timerTime = nullptr;
+    // During a run the progress labels, bars and Memo1 follow the run a few times a second
+    // (RunDisplayTimer), not at every read of the encoder's output; a task's start and
+    // end show at once. ShowRunProgress puts the latest values on screen, touching only
+    // what changed.
+    QTimer *RunDisplayTimer = nullptr;
+    bool RunDisplayPending = false;
+    QString RunOutputPending;  // the latest read, for Memo1; null when shown
+    void ShowRunProgress();
     QWidget *panPreview = nullptr;  // filled by the preview pane
 
     // The task list's store.
@@ -149,6 +158,19 @@ public:
     // Enables the five list commands when the list has a row (never disables).
     void EnableListCommandsIfAny();
     void SetListCommandsEnabled(bool enabled);
+
+    // ---- the list kept between sessions (mainform_session.cpp)
+    // Keeps the task list in the state folder as it changes, and has the window's first
+    // show offer the unfinished tasks of the last session before the command line's files
+    // are added. The program's start calls it; windows made for other uses keep nothing.
+    void KeepListBetweenSessions();
+    // Asks "Restore the N tasks from last time?" when the last session left unfinished
+    // tasks, and puts them at the top of the list on Yes.
+    void OfferLastSessionTasks();
+    // Saves a change still waiting (the window closes).
+    void KeepListAtClose();
+    TaskListSaver *ListSaver = nullptr;
+    bool OfferRestoreOnShow = false;
 
     // ---- task list and output options (mainform_tasks.cpp)
     // Takes the command line's paths into the list; runs once the window shows.

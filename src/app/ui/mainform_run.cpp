@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -27,6 +28,13 @@
 #include <exception>
 
 std::function<void(QMessageBox::Icon, const QString &, const QString &)> TMainForm::MessageHook;
+
+// A label's text changes only when it differs: an equal text costs no layout and no paint.
+static void SetLabelText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
 
 void TMainForm::ShowRunMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
@@ -105,15 +113,26 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
 
     if (!Run) {
         Run = new BatchRun(Tasks, this);
-        connect(Run, &BatchRun::taskStarted, this, [this](int, const QString &fileName) {
-            labConvertingFile->setText(fileName);
-            labConvertingFile->setToolTip(fileName);
+        RunDisplayTimer = new QTimer(this);
+        RunDisplayTimer->setInterval(250);
+        connect(RunDisplayTimer, &QTimer::timeout, this, &TMainForm::ShowRunProgress);
+        // The run panel follows the current task: with several at once, the one that
+        // started first among those running.
+        connect(Run, &BatchRun::taskStarted, this, [this](int row, const QString &fileName) {
+            ShowRunProgress();
+            const QString text = row == Run->currentRow() ? fileName : Run->fileProgressText();
+            SetLabelText(labConvertingFile, text);
+            labConvertingFile->setToolTip(text);
         });
         // A task that has ended shows its name alone: no time is left for it.
         connect(Run, &BatchRun::taskFinished, this, [this](int row, const QString &, const QString &) {
-            labConvertingFile->setText(QFileInfo(Tasks.cell(row, ColCaption)).fileName());
+            ShowRunProgress();
+            SetLabelText(labConvertingFile, Run->runningRows().isEmpty()
+                                                ? QFileInfo(Tasks.cell(row, ColCaption)).fileName()
+                                                : Run->fileProgressText());
         });
         connect(Run, &BatchRun::pausedChanged, this, [this](bool paused) {
+            ShowRunProgress();  // a paused run shows where it stands
             if (paused)
                 timerTime->stop();
             else if (Run->isRunning())
@@ -121,20 +140,21 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
             tbtnPause->setChecked(paused);
             tbtnPause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
         });
-        connect(Run, &BatchRun::commandLine, this, [this](int, const QString &text) { Memo1->setPlainText(text); });
-        connect(Run, &BatchRun::outputRead, this, [this](const QString &text) { Memo1->setPlainText(text); });
-        connect(Run, &BatchRun::progressChanged, this, [this](int current, int total) {
-            pgbCurrent->setValue(current);
-            pgbTotal->setValue(total);
-            labCurProgress->setText(QString::number(pgbCurrent->value()) + QLatin1Char('%'));
-            labTotalProgress->setText(QString::number(pgbTotal->value()) + QLatin1Char('%'));
-            const QString file = Run->fileProgressText();
-            labConvertingFile->setText(file);
-            labConvertingFile->setToolTip(file);
+        connect(Run, &BatchRun::commandLine, this, [this](int, const QString &text) { RunOutputPending = text; });
+        connect(Run, &BatchRun::outputRead, this, [this](const QString &text) {
+            RunOutputPending = text;
+            if (!RunDisplayTimer->isActive())
+                RunDisplayTimer->start();
+        });
+        connect(Run, &BatchRun::progressChanged, this, [this](int, int) {
+            RunDisplayPending = true;
+            if (!RunDisplayTimer->isActive())
+                RunDisplayTimer->start();
         });
         connect(Run, &BatchRun::errorMessage, this,
                 [this](const QString &text) { ShowRunMessage(QMessageBox::NoIcon, Product::Name, text); });
         connect(Run, &BatchRun::runFinished, this, [this](BatchRun::Outcome outcome, int failed, int total) {
+            ShowRunProgress();
             timerTime->stop();
             if (RunClosing) {
                 RunState = 0;
@@ -170,10 +190,33 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
     // In a group of its own the encoder can be paused as a whole, and it ends with us.
     config.OwnProcessGroup = true;
     config.LogDir = Layout.logDir();
+    config.Jobs = SettingForm ? SettingForm->spnJobs->value() : 1;
     if (rows.isEmpty())
         Run->start(config);
     else
         Run->startRows(config, rows);
+}
+
+void TMainForm::ShowRunProgress()
+{
+    if (RunDisplayTimer)
+        RunDisplayTimer->stop();
+    if (!RunOutputPending.isNull()) {
+        Memo1->setPlainText(RunOutputPending);
+        RunOutputPending = QString();
+    }
+    if (!RunDisplayPending || !Run)
+        return;
+    RunDisplayPending = false;
+    pgbCurrent->setValue(Run->currentPercent());
+    pgbTotal->setValue(Run->totalPercent());
+    SetLabelText(labCurProgress, QString::number(pgbCurrent->value()) + QLatin1Char('%'));
+    SetLabelText(labTotalProgress, QString::number(pgbTotal->value()) + QLatin1Char('%'));
+    const QString file = Run->fileProgressText();
+    if (labConvertingFile->text() != file) {
+        labConvertingFile->setText(file);
+        labConvertingFile->setToolTip(file);
+    }
 }
 
 void TMainForm::CompletionActions(int failed, int total)
@@ -329,6 +372,6 @@ void TMainForm::UnlockControlsAfterRun()
 void TMainForm::timerTimeTimer()
 {
     Clock.tick(pgbTotal->value());
-    labElapsed->setText(Clock.elapsedText());
-    labRemaining->setText(Clock.remainingText());
+    SetLabelText(labElapsed, Clock.elapsedText());
+    SetLabelText(labRemaining, Clock.remainingText());
 }

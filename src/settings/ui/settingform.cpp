@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStyle>
@@ -127,7 +128,17 @@ void TSettingForm::buildGeneralPage()
     groupColumn->addWidget(rdbOverWrite);
     groupColumn->addWidget(rdbRename);
     grid->addWidget(gpbOverwrite, 5, 0, 1, 3);
-    grid->setRowStretch(6, 1);
+
+    labJobs = new QLabel(QStringLiteral("Simultaneous conversions:"), tabGeneral);
+    spnJobs = new QSpinBox(tabGeneral);
+    spnJobs->setRange(1, MaxSimultaneousConversions());
+    spnJobs->setToolTip(QStringLiteral("How many files are converted at the same time, each by its own encoder."));
+    auto *jobsRow = new QHBoxLayout;
+    jobsRow->addWidget(spnJobs);
+    jobsRow->addStretch(1);
+    grid->addWidget(labJobs, 6, 0);
+    grid->addLayout(jobsRow, 6, 1, 1, 2);
+    grid->setRowStretch(7, 1);
     grid->setColumnStretch(1, 1);
 
     // The built-in values, until the preferences are read.
@@ -181,6 +192,7 @@ GeneralSettings TSettingForm::generalSettings() const
     s.exitApp = chkExit->isChecked();
     s.turnOff = chkTurnoff->isChecked();
     s.overwrite = rdbOverWrite->isChecked();
+    s.jobs = spnJobs->value();
     return s;
 }
 
@@ -194,6 +206,7 @@ void TSettingForm::setGeneralSettings(const GeneralSettings &s)
     chkTurnoff->setChecked(s.turnOff);
     // The two radio buttons are always each other's opposite.
     (s.overwrite ? rdbOverWrite : rdbRename)->setChecked(true);
+    spnJobs->setValue(s.jobs);
 }
 
 void TSettingForm::FormCreate()

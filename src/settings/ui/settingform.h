@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class TMainForm;
@@ -46,6 +47,8 @@ public:
     QGroupBox *gpbOverwrite = nullptr;
     QRadioButton *rdbOverWrite = nullptr;
     QRadioButton *rdbRename = nullptr;
+    QLabel *labJobs = nullptr;
+    QSpinBox *spnJobs = nullptr;  // "Simultaneous conversions"
     // Profiles page
     QComboBox *cmbProfile = nullptr;
     QPushButton *btnSaveAs = nullptr;

@@ -1,0 +1,167 @@
+#include "tasks/savedlist.h"
+
+#include "tasks/tasklist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+const QByteArray Header = QByteArrayLiteral("orvelle task list 1");
+const QString Complete = QStringLiteral("Complete");
+const QString Converting = QStringLiteral("Converting");
+const QString Stopped = QStringLiteral("Stop");
+
+// A text on one line: "\" becomes "\\", a tab "\t", a line break "\n", a carriage return "\r".
+QByteArray Escape(const QString &text)
+{
+    QByteArray out;
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString Unescape(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c != '\\' || i + 1 >= field.size()) {
+            out += c;
+            continue;
+        }
+        const char n = field[++i];
+        out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    }
+    return QString::fromUtf8(out);
+}
+}  // namespace
+
+bool SaveTaskList(const QString &path, const TaskList &tasks, QString *error)
+{
+    bool unfinished = false;
+    for (int row = 0; row < tasks.count() && !unfinished; ++row)
+        unfinished = tasks.cell(row, 2) != Complete;
+    if (!unfinished) {
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            if (error)
+                *error = QStringLiteral("%1: cannot be removed").arg(path);
+            return false;
+        }
+        return true;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    // Written beside the file and renamed onto it, or not at all.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QByteArray text = Header + '\n';
+    for (int row = 0; row < tasks.count(); ++row) {
+        for (int code = -1; code <= 9; ++code) {
+            if (code > -1)
+                text += '\t';
+            text += Escape(tasks.cell(row, code));
+        }
+        text += '\n';
+        if (text.size() > (1 << 20)) {
+            file.write(text);
+            text.clear();
+        }
+    }
+    file.write(text);
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QVector<ltvItemData> ReadUnfinishedTasks(const QString &path)
+{
+    QVector<ltvItemData> tasks;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tasks;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.isEmpty() || lines.first() != Header)
+        return tasks;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split('\t');
+        if (fields.size() != 11)
+            continue;
+        QString texts[11];
+        for (int k = 0; k < 11; ++k)
+            texts[k] = Unescape(fields[k]);
+        if (texts[0].isEmpty() || texts[3] == Complete)
+            continue;
+        ltvItemData r;
+        QString *into[] = {&r.SourceFile, &r.Duration, &r.FrameSize, &r.Status, &r.NewName, &r.NewExt,
+                           &r.FullStart, &r.FullEnd, &r.ClipLength, &r.StartTime, &r.EndTime};
+        for (int k = 0; k < 11; ++k)
+            *into[k] = texts[k];
+        if (r.Status == Converting)
+            r.Status = Stopped;
+        tasks.append(r);
+    }
+    return tasks;
+}
+
+TaskListSaver::TaskListSaver(TaskList &tasks, const QString &path, int intervalMs, QObject *parent)
+    : QObject(parent), m_tasks(tasks), m_path(path), m_interval(std::max(0, intervalMs))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &TaskListSaver::save);
+    QAbstractItemModel *model = tasks.model();
+    const auto changed = [this] { TaskListSaver::changed(); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+}
+
+void TaskListSaver::changed()
+{
+    m_dirty = true;
+    if (m_timer.isActive())
+        return;
+    // The first change after a quiet time is saved at once (through the event loop, so a
+    // batch of changes goes together); later ones wait for the interval to end.
+    const qint64 since = m_sinceSave.isValid() ? m_sinceSave.elapsed() : m_interval;
+    m_timer.start(static_cast<int>(std::max<qint64>(0, m_interval - since)));
+}
+
+void TaskListSaver::flush()
+{
+    if (m_dirty)
+        save();
+}
+
+void TaskListSaver::save()
+{
+    m_timer.stop();
+    m_dirty = false;
+    m_sinceSave.start();
+    ++m_saves;
+    QString error;
+    if (!SaveTaskList(m_path, m_tasks, &error))
+        qWarning("orvelle: the task list cannot be saved: %s", qPrintable(error));
+}
