@@ -13,6 +13,8 @@ PKGS=(
   # streams (.ts, .mts, .m2ts) are in the "bad" set, the one for .wmv/.asf in the "ugly" set.
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   ffmpeg
+  # spumux, which the tests use to make a DVD source with a picture subtitle.
+  dvdauthor
   clang libclang-rt-14-dev
   xvfb xauth x11-utils desktop-file-utils appstream
   dbus python3 python3-dbus python3-gi python3-dbusmock

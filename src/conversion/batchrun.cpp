@@ -2,6 +2,7 @@
 
 #include "conversion/encoderprocess.h"
 #include "conversion/failurereason.h"
+#include "conversion/probe.h"
 #include "shell/strconv.h"
 #include "tasks/timevalues.h"
 
@@ -29,7 +30,8 @@ RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &task
     return names;
 }
 
-TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names)
+TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names,
+                  const MediaInfo *media)
 {
     // Protected like a source: the other tasks' sources, the earlier tasks' outputs and
     // the names later tasks will take (unless that is this task's own first name: of two
@@ -49,6 +51,15 @@ TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row
     const CutOptionTexts cut = TaskCutOptions(task);
     plan.InputOptions = cut.input;
     plan.Options = config.RunOptions + cut.output;
+    plan.InputWords = SplitOptionWords(plan.InputOptions);
+    plan.OptionWords = SplitOptionWords(plan.Options);
+    if (media) {
+        plan.Media = PlanConversion(*media, plan.OptionWords, config.OutputExt, EncoderPathArg(task.SourceFile));
+        if (!plan.Media.Refused) {
+            plan.OptionWords = plan.Media.Options;
+            plan.Options = OptionWordsText(plan.OptionWords);
+        }
+    }
     plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.InputOptions, plan.Options, plan.Output);
     return plan;
 }
@@ -73,6 +84,12 @@ BatchRun::BatchRun(TaskList &tasks, QObject *parent) : QObject(parent), m_tasks(
 
 BatchRun::~BatchRun()
 {
+    if (m_mediaProbe) {
+        disconnect(m_mediaProbe, nullptr, this, nullptr);
+        m_mediaProbe->kill();
+        m_mediaProbe->waitForFinished(5000);
+        delete m_mediaProbe;
+    }
     if (m_process) {
         disconnect(m_process, nullptr, this, nullptr);
         if (m_process->state() != QProcess::NotRunning) {
@@ -187,20 +204,70 @@ void BatchRun::startTask()
     m_tasks.ReadTaskRow(m_row, ColAll, m_task);
     writeStatus(TaskStatus::Converting);
     Q_EMIT taskStarted(m_row, QFileInfo(m_task.SourceFile).fileName());
+    // The options are planned for what the source holds: described by the intake's probe,
+    // or by a probe of the run's own.
+    m_media = MediaInfo();
+    if (!m_cfg.PlanStreams) {
+        launchTask();
+    } else if (const auto cached = CachedMediaInfo(m_task.SourceFile)) {
+        m_media = *cached;
+        launchTask();
+    } else {
+        startMediaProbe();
+    }
+}
 
-    const TaskPlan plan = PlanTask(m_cfg, m_task, m_row, m_names);
+void BatchRun::startMediaProbe()
+{
+    m_media = MediaInfo();
+    m_mediaProbeOutput.clear();
+    auto *p = new QProcess(this);
+    m_mediaProbe = p;
+    PrepareEncoderProcess(*p, m_cfg.EncoderPath, ProbeArguments(m_task.SourceFile));
+    if (m_cfg.OwnProcessGroup)
+        p->setChildProcessModifier([] { ::setpgid(0, 0); });
+    const auto ended = [this, p] {
+        if (m_mediaProbe != p)
+            return;
+        m_mediaProbeOutput += p->readAll();
+        disconnect(p, nullptr, this, nullptr);
+        p->deleteLater();
+        m_mediaProbe = nullptr;
+        m_media = ParseMediaInfo(QString::fromUtf8(m_mediaProbeOutput));
+        StoreMediaInfo(m_task.SourceFile, m_media);
+        m_mediaProbeOutput.clear();
+        launchTask();
+    };
+    connect(p, &QProcess::readyRead, this, [this, p] { m_mediaProbeOutput += p->readAll(); });
+    connect(p, &QProcess::finished, this, ended);
+    connect(p, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended();
+    });
+    QTimer::singleShot(MediaProber::DefaultTimeoutMs, p, [p] { p->kill(); });
+    p->start();
+}
+
+void BatchRun::launchTask()
+{
+    const TaskPlan plan = PlanTask(m_cfg, m_task, m_row, m_names, m_cfg.PlanStreams ? &m_media : nullptr);
     m_output = plan.Output;
     m_commandLine = plan.CommandLine;
     TaskLogRecord &log = m_logs[m_task.SourceFile];
     log = TaskLogRecord();
     log.Source = m_task.SourceFile;
     log.CommandLine = QuotePathArg(m_cfg.EncoderPath) + m_commandLine;
+    log.Plan = plan.Media.lines();
     log.Status = TaskStatus::Converting;
     m_readTail.clear();
     m_emptyOutput = false;
     Q_EMIT commandLine(m_row, m_commandLine);
     if (m_state != Running) {  // stopped by a receiver of the signals above
         finishTask(-1, QProcess::CrashExit);
+        return;
+    }
+    if (plan.Media.Refused) {
+        refuseTask(plan);
         return;
     }
     // The encoder writes a temporary file beside the output; the output name is given to
@@ -218,7 +285,7 @@ void BatchRun::startTask()
     auto *p = new QProcess(this);
     m_process = p;
     PrepareEncoderProcess(*p, m_cfg.EncoderPath,
-                          EncoderArguments(m_task.SourceFile, plan.InputOptions, plan.Options, m_pending.tempPath()));
+                          EncoderArgumentWords(m_task.SourceFile, plan.InputWords, plan.OptionWords, m_pending.tempPath()));
     if (m_cfg.OwnProcessGroup) {
         const pid_t parent = ::getpid();
         // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -233,6 +300,26 @@ void BatchRun::startTask()
     connect(p, &QProcess::finished, this, &BatchRun::onFinished);
     connect(p, &QProcess::errorOccurred, this, &BatchRun::onErrorOccurred);
     p->start();  // last: a start failure may be reported from inside
+}
+
+void BatchRun::refuseTask(const TaskPlan &plan)
+{
+    // Nothing is started: the task fails with the plan's reason and the run goes on.
+    noteRunText(QStringLiteral("Refused: ") + plan.Media.Reason);
+    ++m_failed;
+    if (m_task.ClipLengthSecs >= 0)
+        m_doneSeconds += m_task.ClipLengthSecs;
+    else if (m_unknownLengths > 0)
+        --m_unknownLengths;
+    m_totalPercent = ProgressPercent(m_doneSeconds, runSeconds(), m_totalPercent);
+    if (m_index < m_count - 1)
+        m_currentPercent = 0;
+    emitProgress();
+    endTaskLog(TaskStatus::Error, plan.Media.Reason);
+    writeStatus(TaskStatus::Error);
+    Q_EMIT taskFinished(m_row, TaskStatus::Error, QString());
+    if (m_state != Idle)
+        m_stepTimer.start();
 }
 
 void BatchRun::onReadyRead()
@@ -445,6 +532,8 @@ void BatchRun::stop()
         if (wasPaused)  // a stopped encoder sees SIGTERM only once it runs again
             signalEncoder(SIGCONT);
         m_killTimer.start(std::max(0, m_cfg.KillDelayMs));
+    } else if (m_mediaProbe) {
+        m_mediaProbe->kill();  // its end hands over to the task, which ends as stopped
     } else if (wasPaused) {
         m_stepTimer.start();  // the task held back ends the run as stopped
     }
@@ -528,6 +617,15 @@ void BatchRun::stopAndWait()
     if (m_state == Idle)
         return;
     stop();
+    if (QPointer<QProcess> probe = m_mediaProbe) {
+        // The task had not begun: it ends as stopped without its encoder.
+        disconnect(probe, nullptr, this, nullptr);
+        m_mediaProbe = nullptr;
+        probe->kill();
+        probe->waitForFinished(5000);
+        delete probe;
+        finishTask(-1, QProcess::CrashExit);
+    }
     if (m_process) {
         QPointer<QProcess> p = m_process;
         if (p->state() != QProcess::NotRunning && !p->waitForFinished(std::max(0, m_cfg.KillDelayMs))) {

@@ -3,6 +3,7 @@
 // per-task and total progress, task statuses, stop, and the run's end. The run is a state
 // machine driven by the encoder process's signals; it never blocks the thread it lives on
 // and uses no widget, so the window and the command-line tool drive the same class.
+#include "conversion/conversionplan.h"
 #include "conversion/encoderargs.h"
 #include "conversion/outputfile.h"
 #include "conversion/outputnames.h"
@@ -48,6 +49,9 @@ struct BatchRunConfig
     bool OwnProcessGroup = false;
     // The folder of the run's log file; empty: no log file.
     QString LogDir;
+    // Plans each task's options for what its source holds (PlanConversion): a source the
+    // intake did not describe is probed first. Off: the profile's options as they are.
+    bool PlanStreams = false;
 };
 
 // The names the outputs of one run must keep clear of. No output of the run replaces a
@@ -69,14 +73,19 @@ RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &task
 // (the profile's and the end of the cut) and the command line as shown, which names the
 // output itself. Tasks are planned in row order; each plan's output is added to
 // names.Chosen.
+// With the source's description (media), the options are planned for what the source
+// holds (PlanConversion): Media tells what was decided, or why the task is refused.
 struct TaskPlan
 {
     QString Output;
     QString InputOptions;
     QString Options;
     QString CommandLine;
+    QStringList InputWords, OptionWords;  // the same options as the encoder's words
+    MediaPlan Media;
 };
-TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names);
+TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names,
+                  const MediaInfo *media = nullptr);
 
 class BatchRun : public QObject
 {
@@ -162,6 +171,9 @@ Q_SIGNALS:
 private:
     void nextTask();
     void startTask();
+    void launchTask();
+    void startMediaProbe();
+    void refuseTask(const TaskPlan &plan);
     void onReadyRead();
     void handleRead(const QByteArray &bytes);
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
@@ -182,6 +194,9 @@ private:
     BatchRunConfig m_cfg;
     State m_state = Idle;
     QPointer<QProcess> m_process;
+    QPointer<QProcess> m_mediaProbe;  // describes a source the intake did not probe
+    QByteArray m_mediaProbeOutput;
+    MediaInfo m_media;
     QTimer m_stepTimer;  // hands over to the next task through the event loop
     QTimer m_killTimer;  // kills a stopped encoder that does not end
     RunNames m_names;

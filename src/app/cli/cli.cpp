@@ -140,7 +140,11 @@ void PrintDryRun(const TaskList &tasks, const BatchRunConfig &config)
         line(r.SourceFile);
         line(QStringLiteral("  Length: ") + r.Duration);
         line(QStringLiteral("  Size: ") + r.FrameSize.trimmed());
-        line(QStringLiteral("  Command line:") + PlanTask(config, r, row, names).CommandLine);
+        const std::optional<MediaInfo> media = CachedMediaInfo(r.SourceFile);
+        const TaskPlan plan = PlanTask(config, r, row, names, media ? &*media : nullptr);
+        line(QStringLiteral("  Command line:") + plan.CommandLine);
+        for (const QString &text : plan.Media.lines())
+            line(QStringLiteral("  Plan: ") + text);
     }
 }
 
@@ -301,6 +305,7 @@ int Main(const QStringList &args, const QString &appDir)
     const bool rename = o.rename.value_or(!prefs.general.overwrite);
     config.RenameSetting = [rename] { return rename; };
     config.OwnProcessGroup = true;
+    config.PlanStreams = true;
     config.LogDir = layout.logDir();
     if (!QFileInfo(config.OutputFolder).isDir()) {
         message(QStringLiteral("The output path \"%1\" does not exist. Please specify another one.")
