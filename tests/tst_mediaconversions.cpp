@@ -170,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(ffmpeg(picture("720x405") + tone + QStringList{"-map", "0", "-map", "1", "-c:v", "mpeg2video", "-c:a", "mp2", at("odd 720x405.mkv")}));
         QVERIFY(ffmpeg(picture("327x241") + tone + QStringList{"-map", "0", "-map", "1", "-c:v", "mpeg2video", "-c:a", "mp2", at("odd 327x241.mkv")}));
         // Cinepak in AVI stores no pixel shape: square pixels.
-        QVERIFY(ffmpeg(picture("320x240") + tone + QStringList{"-map", "0", "-map", "1", "-c:v", "cinepak", "-c:a", "pcm_s16le", at("no aspect.avi")}));
+        QVERIFY(ffmpeg(picture("320x240", ",setsar=0") + tone + QStringList{"-map", "0", "-map", "1", "-c:v", "cinepak", "-c:a", "pcm_s16le", at("no aspect.avi")}));
         QVERIFY(ffmpeg(picture("720x576", ",setsar=64/45") + tone + QStringList{"-map", "0", "-map", "1"} + h264
                        + QStringList{"-c:a", "aac", at("anamorphic.mkv")}));
         QVERIFY(ffmpeg(picture("160x120") + tone + QStringList{"-map", "0", "-map", "1"} + h264 + QStringList{"-c:a", "aac", at("upright.mp4")}));
