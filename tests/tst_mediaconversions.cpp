@@ -49,9 +49,9 @@ Probed ProbeFile(const QString &path, bool countFrames)
 {
     QStringList args{"-v", "error"};
     if (countFrames)
-        args << "-count_frames";
+        args << "-count_frames" << "-count_packets";
     args << "-show_entries"
-         << "stream=codec_type,codec_name,width,height,sample_aspect_ratio,nb_read_frames:stream_disposition=attached_pic:"
+         << "stream=codec_type,codec_name,width,height,sample_aspect_ratio,nb_read_frames,nb_read_packets:stream_disposition=attached_pic:"
             "format=duration"
          << "-of" << "json" << path;
     const QJsonObject o = QJsonDocument::fromJson(TestUtil::run(QStringLiteral(ORVELLE_FFPROBE), args).toUtf8()).object();
@@ -87,7 +87,12 @@ QString CheckOutput(const QString &output, const Fixture &source, const MediaPla
     count("subtitle", out.subtitles.size(), plan.SubtitleStreams);
     for (const QList<QJsonObject> *list : {&out.video, &out.audio, &out.subtitles}) {
         for (const QJsonObject &s : *list) {
-            if (s.value(QStringLiteral("nb_read_frames")).toString().toInt() <= 0)
+            // ffprobe counts no frames of picture subtitles ("N/A"): their packets then.
+            const QString frames = s.value(QStringLiteral("nb_read_frames")).toString();
+            const QString counted = frames == QLatin1String("N/A") && list == &out.subtitles
+                                        ? s.value(QStringLiteral("nb_read_packets")).toString()
+                                        : frames;
+            if (counted.toInt() <= 0)
                 problems << s.value(QStringLiteral("codec_name")).toString() + QStringLiteral(" does not decode");
         }
     }

@@ -199,7 +199,6 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
     MediaPlan plan;
     if (!media.Described) {
         plan.Options = wordList;
-        plan.Notes << QStringLiteral("the source was not described by the encoder: the profile's options as they are");
         return plan;
     }
     const QList<Word> words = parseWords(wordList);
