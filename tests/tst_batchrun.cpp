@@ -667,6 +667,7 @@ private Q_SLOTS:
             "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n"
             "if [ \"$#\" -eq 2 ]; then\n"
             "  case \"$2\" in *slow*) exec sleep 60;; esac\n"
+            "  case \"$2\" in *brief*) sleep 1;; esac\n"
             "  echo \"Input #0, avi, from '$2':\"\n"
             "  echo \"  Duration: 00:00:10.00, start: 0.000000, bitrate: 100 kb/s\"\n"
             "  echo \"  Stream #0:0: Video: mpeg4 (Simple Profile), yuv420p, 320x240 [SAR 1:1 DAR 4:3], 25 fps\"\n"
@@ -743,6 +744,29 @@ private Q_SLOTS:
         QCOMPARE(finished.first().first().value<BatchRun::Outcome>(), BatchRun::Stopped);
         QCOMPARE(statuses(tasks), (QStringList{"Stop", "OK"}));
         QCOMPARE(calls(dir.path()).size(), 1);
+        ForgetMediaInfo();
+    }
+
+    // A pause while the run describes a source holds the encoder back until resume().
+    void pauseDuringProbe()
+    {
+        QTemporaryDir dir;
+        TaskList tasks;
+        fakeTask(tasks, dir.path(), QStringLiteral("brief.avi"), QStringLiteral("00:00:10"));
+        BatchRun run(tasks);
+        QSignalSpy finished(&run, &BatchRun::runFinished);
+        BatchRunConfig c = config(describingEncoder(dir.path()), dir.path(), QStringLiteral(" -c:v libx264"));
+        c.PlanStreams = true;
+        QVERIFY(run.start(c));
+        QTRY_COMPARE_WITH_TIMEOUT(calls(dir.path()).size(), 1, 20000);
+        QVERIFY(run.pause());
+        QTest::qWait(2500);  // the description has come meanwhile
+        QCOMPARE(calls(dir.path()).size(), 1);
+        QCOMPARE(finished.size(), 0);
+        run.resume();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(statuses(tasks), (QStringList{"Complete"}));
+        QCOMPARE(calls(dir.path()).size(), 2);
         ForgetMediaInfo();
     }
 

@@ -131,6 +131,7 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
             m_runRows.append(row);
     }
     m_count = m_runRows.size();
+    m_launchHeld = false;
     m_index = -1;
     m_row = -1;
     m_paused = false;
@@ -236,7 +237,10 @@ void BatchRun::startMediaProbe()
         m_media = ParseMediaInfo(QString::fromUtf8(m_mediaProbeOutput));
         StoreMediaInfo(m_task.SourceFile, m_media);
         m_mediaProbeOutput.clear();
-        launchTask();
+        if (m_paused && m_state == Running)
+            m_launchHeld = true;  // resume() starts the encoder
+        else
+            launchTask();
     };
     connect(p, &QProcess::readyRead, this, [this, p] { m_mediaProbeOutput += p->readAll(); });
     connect(p, &QProcess::finished, this, ended);
@@ -534,6 +538,9 @@ void BatchRun::stop()
         m_killTimer.start(std::max(0, m_cfg.KillDelayMs));
     } else if (m_mediaProbe) {
         m_mediaProbe->kill();  // its end hands over to the task, which ends as stopped
+    } else if (m_launchHeld) {
+        m_launchHeld = false;
+        launchTask();  // ends the task as stopped without starting its encoder
     } else if (wasPaused) {
         m_stepTimer.start();  // the task held back ends the run as stopped
     }
@@ -558,7 +565,13 @@ void BatchRun::resume()
         return;
     m_paused = false;
     signalEncoder(SIGCONT);
-    if (m_state != Idle && !m_process)
+    if (m_launchHeld) {
+        m_launchHeld = false;
+        Q_EMIT pausedChanged(false);
+        launchTask();
+        return;
+    }
+    if (m_state != Idle && !m_process && !m_mediaProbe)
         m_stepTimer.start();  // the next task was held back
     Q_EMIT pausedChanged(false);
 }

@@ -196,6 +196,7 @@ private:
     QPointer<QProcess> m_process;
     QPointer<QProcess> m_mediaProbe;  // describes a source the intake did not probe
     QByteArray m_mediaProbeOutput;
+    bool m_launchHeld = false;  // described while paused: the encoder waits for resume()
     MediaInfo m_media;
     QTimer m_stepTimer;  // hands over to the next task through the event loop
     QTimer m_killTimer;  // kills a stopped encoder that does not end
