@@ -87,9 +87,10 @@ QString CheckOutput(const QString &output, const Fixture &source, const MediaPla
     count("subtitle", out.subtitles.size(), plan.SubtitleStreams);
     for (const QList<QJsonObject> *list : {&out.video, &out.audio, &out.subtitles}) {
         for (const QJsonObject &s : *list) {
-            // ffprobe counts no frames of picture subtitles ("N/A"): their packets then.
+            // ffprobe counts no frames of picture subtitles (it leaves the count out): their
+            // packets then.
             const QString frames = s.value(QStringLiteral("nb_read_frames")).toString();
-            const QString counted = frames == QLatin1String("N/A") && list == &out.subtitles
+            const QString counted = (frames.isEmpty() || frames == QLatin1String("N/A")) && list == &out.subtitles
                                         ? s.value(QStringLiteral("nb_read_packets")).toString()
                                         : frames;
             if (counted.toInt() <= 0)
@@ -157,10 +158,11 @@ private Q_SLOTS:
 
         // A DVD title set's video with a picture subtitle added by spumux.
         QVERIFY(ffmpeg(picture("720x576") + tone + QStringList{"-target", "pal-dvd", "-aspect", "4:3", at("plain.mpg")}));
-        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=c=black@0.0:size=720x576,format=rgba,drawbox=x=100:y=450:w=300:h=40:color=white:t=fill",
-                        "-frames:v", "1", at("sub.png")}));
+        // A white bar on black, black made transparent: a subtitle the decoder draws.
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=c=black:size=720x576,drawbox=x=100:y=450:w=300:h=40:color=white:t=fill",
+                        "-frames:v", "1", "-pix_fmt", "rgb24", at("sub.png")}));
         TestUtil::writeFile(at("sub.xml"), "<subpictures><stream><spu start=\"00:00:00.00\" end=\"00:00:00.80\" "
-                                           "image=\"sub.png\"/></stream></subpictures>\n");
+                                           "image=\"sub.png\" transparent=\"000000\"/></stream></subpictures>\n");
         QProcess spumux;
         spumux.setWorkingDirectory(m_fixtures);
         spumux.setStandardInputFile(at("plain.mpg"));

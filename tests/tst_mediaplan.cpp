@@ -276,7 +276,7 @@ private Q_SLOTS:
             << QStringList{"subtitle #2 (subrip): burnt into the picture"};
         QTest::newRow("picture burnt in through one graph")
             << Media(DvdVob) << "-c:v libx264 -s 640x360 -map 0:V:0? -map 0:a? -map 0:s:0? -c:s burn-in" << ".mp4"
-            << "-filter_complex [0:1][0:3]overlay=(W-w)/2:(H-h)/2,scale=640:360,setsar=1[v] -map [v] -map 0:2 -c:v libx264"
+            << "-filter_complex [0:1][0:3]overlay=(W-w)/2:(H-h)/2:shortest=1,scale=640:360,setsar=1[v] -map [v] -map 0:2 -c:v libx264"
             << QStringList{"subtitle #3 (dvd_subtitle): burnt into the picture"};
         QTest::newRow("no description: the words as they are")
             << MediaInfo() << "-c:v libx264 -map 0:s? -c:s mov_text" << ".mp4" << "-c:v libx264 -map 0:s? -c:s mov_text"

@@ -446,7 +446,9 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
             deinterlace << QStringLiteral("subtitles=filename=%1:si=%2").arg(FilterPathValue(source)).arg(si);
             plan.Notes << QStringLiteral("subtitle #%1 (%2): burnt into the picture").arg(burn->Index).arg(burn->Codec);
         } else if (IsPictureSubtitle(burn->Codec)) {
-            complexChain = QStringLiteral("[0:%1][0:%2]overlay=(W-w)/2:(H-h)/2").arg(video->Index).arg(burn->Index);
+            // A picture subtitle lasts until its own end time (a DVB one often 30 s on): the
+            // picture ends with the video.
+            complexChain = QStringLiteral("[0:%1][0:%2]overlay=(W-w)/2:(H-h)/2:shortest=1").arg(video->Index).arg(burn->Index);
             plan.Notes << QStringLiteral("subtitle #%1 (%2): burnt into the picture").arg(burn->Index).arg(burn->Codec);
         } else {
             plan.Notes << QStringLiteral("subtitle #%1 (%2) left out: it cannot be burnt in").arg(burn->Index).arg(burn->Codec);
