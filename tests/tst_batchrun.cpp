@@ -656,6 +656,120 @@ private Q_SLOTS:
         QCOMPARE(statuses(tasks), (QStringList{"Complete", "Stop", "OK"}));
         QCOMPARE(commandLines.size(), 1);
     }
+    // ---- the plan made from what the source holds
+
+    // An encoder that describes "-i SOURCE" alone as the name asks (no audio in a name with
+    // "silent", a minute's wait in one with "slow") and logs each call's words.
+    static QString describingEncoder(const QString &dir)
+    {
+        return RunHelpers::writeScript(dir + QStringLiteral("/describer"),
+            "#!/bin/bash\n"
+            "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n"
+            "if [ \"$#\" -eq 2 ]; then\n"
+            "  case \"$2\" in *slow*) exec sleep 60;; esac\n"
+            "  case \"$2\" in *brief*) sleep 1;; esac\n"
+            "  echo \"Input #0, avi, from '$2':\"\n"
+            "  echo \"  Duration: 00:00:10.00, start: 0.000000, bitrate: 100 kb/s\"\n"
+            "  echo \"  Stream #0:0: Video: mpeg4 (Simple Profile), yuv420p, 320x240 [SAR 1:1 DAR 4:3], 25 fps\"\n"
+            "  case \"$2\" in *silent*) ;; *) echo \"  Stream #0:1: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\";; esac\n"
+            "  echo \"At least one output file must be specified\" >&2\n"
+            "  exit 1\n"
+            "fi\n"
+            "echo done > \"${@: -1}\"\n");;
+    }
+    static QStringList calls(const QString &dir)
+    {
+        return QString::fromUtf8(TestUtil::readFile(dir + QStringLiteral("/calls"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // A task the profile cannot do is refused before its encoder starts; the run goes on.
+    // The run probes a source it knows nothing of, and uses what it was told before.
+    void plannedRun()
+    {
+        QTemporaryDir dir;
+        TaskList tasks;
+        const QString silent = fakeTask(tasks, dir.path(), QStringLiteral("silent.avi"), QStringLiteral("00:00:10"));
+        const QString known = fakeTask(tasks, dir.path(), QStringLiteral("known.avi"), QStringLiteral("00:00:10"));
+        MediaInfo told = ParseMediaInfo(QStringLiteral("  Stream #0:0: Audio: mp3, 44100 Hz\n"));
+        StoreMediaInfo(known, told);
+        BatchRun run(tasks);
+        BatchRunConfig c = config(describingEncoder(dir.path()), dir.path(), QStringLiteral(" -vn -c:a libmp3lame"));
+        c.OutputExt = QStringLiteral(".mp3");
+        c.PlanStreams = true;
+        const auto end = runToEnd(run, c);
+        QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
+        QCOMPARE(end.value(1).toInt(), 1);
+        QCOMPARE(statuses(tasks), (QStringList{"Error", "Complete"}));
+        QCOMPARE(run.failureReason(silent), QStringLiteral("the source has no audio track"));
+        QVERIFY(run.taskLog(silent)->text().contains(QLatin1String("Plan: refused: the source has no audio track")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("silent.mp3"))));
+        // One probe of the unknown source, then only the known source's encoder, mapped
+        // by what it was told.
+        const QStringList c2 = calls(dir.path());
+        QCOMPARE(c2.size(), 2);
+        QCOMPARE(c2[0], QStringLiteral("-i ") + silent);
+        QVERIFY2(c2[1].startsWith(QStringLiteral("-y -i ") + known + QStringLiteral(" -map 0:0 -vn -c:a libmp3lame")), qPrintable(c2[1]));
+        ForgetMediaInfo();
+    }
+
+    // A stop while the run's probe describes the source ends the run at once; no encoder
+    // is started.
+    void stopDuringProbe_data()
+    {
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("stop") << false;
+        QTest::newRow("stop and wait") << true;
+    }
+    void stopDuringProbe()
+    {
+        QFETCH(bool, wait);
+        QTemporaryDir dir;
+        TaskList tasks;
+        fakeTask(tasks, dir.path(), QStringLiteral("slow.avi"), QStringLiteral("00:00:10"));
+        fakeTask(tasks, dir.path(), QStringLiteral("next.avi"), QStringLiteral("00:00:10"));
+        BatchRun run(tasks);
+        QSignalSpy finished(&run, &BatchRun::runFinished);
+        BatchRunConfig c = config(describingEncoder(dir.path()), dir.path(), QStringLiteral(" -c:v libx264"));
+        c.PlanStreams = true;
+        QVERIFY(run.start(c));
+        QTRY_COMPARE_WITH_TIMEOUT(calls(dir.path()).size(), 1, 20000);
+        QElapsedTimer clock;
+        clock.start();
+        if (wait)
+            run.stopAndWait();
+        else
+            run.stop();
+        QVERIFY(finished.size() == 1 || finished.wait(20000));
+        QVERIFY(clock.elapsed() < 20000);
+        QCOMPARE(finished.first().first().value<BatchRun::Outcome>(), BatchRun::Stopped);
+        QCOMPARE(statuses(tasks), (QStringList{"Stop", "OK"}));
+        QCOMPARE(calls(dir.path()).size(), 1);
+        ForgetMediaInfo();
+    }
+
+    // A pause while the run describes a source holds the encoder back until resume().
+    void pauseDuringProbe()
+    {
+        QTemporaryDir dir;
+        TaskList tasks;
+        fakeTask(tasks, dir.path(), QStringLiteral("brief.avi"), QStringLiteral("00:00:10"));
+        BatchRun run(tasks);
+        QSignalSpy finished(&run, &BatchRun::runFinished);
+        BatchRunConfig c = config(describingEncoder(dir.path()), dir.path(), QStringLiteral(" -c:v libx264"));
+        c.PlanStreams = true;
+        QVERIFY(run.start(c));
+        QTRY_COMPARE_WITH_TIMEOUT(calls(dir.path()).size(), 1, 20000);
+        QVERIFY(run.pause());
+        QTest::qWait(2500);  // the description has come meanwhile
+        QCOMPARE(calls(dir.path()).size(), 1);
+        QCOMPARE(finished.size(), 0);
+        run.resume();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(statuses(tasks), (QStringList{"Complete"}));
+        QCOMPARE(calls(dir.path()).size(), 2);
+        ForgetMediaInfo();
+    }
+
     // ---- the output is never lost, misnamed or reported done when it is not
 
     static QStringList leftovers(const QString &folder)

@@ -265,37 +265,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("options");  // what follows the source in the command line
         QTest::addColumn<QString>("output");   // the output file, relative to %ROOT%
         QTest::addColumn<QString>("err");
+        QTest::addColumn<QStringList>("plan");  // the lines of the plan under the command line
 
-        const QString profile = QStringLiteral(" -c:v libx264 -c:a aac -b:a 128k -ar 44100 -ac 2 -preset medium"
-                                               " -pix_fmt yuv420p -movflags +faststart"
-                                               " -map 0:V:0? -map 0:a? -map 0:s? -c:s mov_text");
-        QTest::newRow("whole file") << QStringList{} << "" << profile << "prefs-out/clip1.mp4" << "";
+        // The profile's options as planned for the clip: its streams mapped by their index.
+        const QString profile = QStringLiteral(" -map 0:0 -map 0:1 -c:v libx264 -c:a aac -b:a 128k -ar 44100 -ac 2"
+                                               " -preset medium -pix_fmt yuv420p -movflags +faststart");
+        const QStringList streams{"video #0 (h264): converted", "audio #1 (aac): converted"};
+        QTest::newRow("whole file") << QStringList{} << "" << profile << "prefs-out/clip1.mp4" << "" << streams;
         QTest::newRow("start and end")
             << QStringList{QStringLiteral("--start"), QStringLiteral("00:00:01"), QStringLiteral("--end"),
                            QStringLiteral("00:00:02.5")}
-            << " -ss 00:00:01" << profile + QStringLiteral(" -t 1.5") << "prefs-out/clip1.mp4" << "";
+            << " -ss 00:00:01" << profile + QStringLiteral(" -t 1.5") << "prefs-out/clip1.mp4" << "" << streams;
         QTest::newRow("end only") << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:01")} << ""
-                                  << profile + QStringLiteral(" -t 1") << "prefs-out/clip1.mp4" << "";
+                                  << profile + QStringLiteral(" -t 1") << "prefs-out/clip1.mp4" << "" << streams;
         QTest::newRow("name without the extension") << QStringList{QStringLiteral("--name"), QStringLiteral("talk")} << ""
-                                                    << profile << "prefs-out/talk.mp4" << "";
+                                                    << profile << "prefs-out/talk.mp4" << "" << streams;
         QTest::newRow("name with the extension") << QStringList{QStringLiteral("--name"), QStringLiteral("my talk.mp4")}
-                                                 << "" << profile << "prefs-out/my talk.mp4" << "";
+                                                 << "" << profile << "prefs-out/my talk.mp4" << "" << streams;
         QTest::newRow("name with another extension") << QStringList{QStringLiteral("--name"), QStringLiteral("talk.v2")}
-                                                     << "" << profile << "prefs-out/talk.v2.mp4" << "";
+                                                     << "" << profile << "prefs-out/talk.v2.mp4" << "" << streams;
         QTest::newRow("set picks and a size")
             << QStringList{QStringLiteral("--set"), QStringLiteral("Video Size=1280x720"), QStringLiteral("--set"),
                            QStringLiteral("audio bitrate=64 KBPS"), QStringLiteral("--set"),
                            QStringLiteral("Video Size=352x288"), QStringLiteral("--set"),
                            QStringLiteral("audio tracks=first only"), QStringLiteral("--set"),
                            QStringLiteral("Subtitles=None")}
-            << "" << QStringLiteral(" -c:v libx264 -s 352x288 -c:a aac -b:a 64k -ar 44100 -ac 2 -preset medium"
-                                    " -pix_fmt yuv420p -movflags +faststart -map 0:V:0? -map 0:a:0?")
-            << "prefs-out/clip1.mp4" << "";
+            << "" << QStringLiteral(" -map 0:0 -map 0:1 -c:v libx264 -c:a aac -b:a 64k -ar 44100 -ac 2 -preset medium"
+                                    " -pix_fmt yuv420p -movflags +faststart -vf scale=352:264,pad=352:288:0:12,setsar=1")
+            << "prefs-out/clip1.mp4" << "" << streams + QStringList{"padded to 352x288 (letterbox)"};
         QTest::newRow("other profile and folder, rename a taken name")
             << QStringList{QStringLiteral("--profile"), QStringLiteral("mp3 - audio only"), QStringLiteral("--output"),
                            QStringLiteral("%ROOT%"), QStringLiteral("--rename")}
-            // An option without argument keeps the blank its empty argument leaves.
-            << "" << QStringLiteral(" -vn  -c:a libmp3lame -b:a 192k -ac 2") << "clip1_1.mp3" << "";
+            << "" << QStringLiteral(" -map 0:1 -vn -c:a libmp3lame -b:a 192k -ac 2") << "clip1_1.mp3" << ""
+            << QStringList{"audio #1 (aac): converted"};
     }
     void dryRun()
     {
@@ -304,6 +306,7 @@ private Q_SLOTS:
         QFETCH(QString, options);
         QFETCH(QString, output);
         QFETCH(QString, err);
+        QFETCH(QStringList, plan);
         MediaProber prober(QStringLiteral(ORVELLE_FFMPEG));
         const ProbeResults probe = prober.probe(m_clip1);
         QVERIFY(probe.Duration.startsWith(QLatin1String("00:00:03")));
@@ -312,12 +315,14 @@ private Q_SLOTS:
         const CliResult r = cli(expand(args + QStringList{QStringLiteral("--dry-run"), QStringLiteral("%CLIP1%")}));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, expand({err.isEmpty() ? QString() : QStringLiteral("orvelle-cli: ") + err + QLatin1Char('\n')}).first());
-        const QStringList expected{
+        QStringList expected{
             m_clip1,
             QStringLiteral("  Length: ") + probe.Duration,
             QStringLiteral("  Size: ") + probe.FrameSize.trimmed(),
             QStringLiteral("  Command line: -y%1 -i \"%2\"%3 \"%4\"").arg(input, m_clip1, options, m_root.filePath(output)),
         };
+        for (const QString &line : plan)
+            expected << QStringLiteral("  Plan: ") + line;
         QCOMPARE(r.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         QVERIFY(QDir(m_prefsOut).isEmpty());
     }
@@ -582,7 +587,11 @@ private Q_SLOTS:
             const QJsonObject t = tasks[i].toObject();
             QCOMPARE(str(t, "source"), sources[i]);
             QCOMPARE(str(t, "output"), outputs[i]);
-            QVERIFY2(str(t, "plan").contains(QStringLiteral(" -i \"%1\"").arg(sources[i])), qPrintable(str(t, "plan")));
+            QVERIFY2(str(t, "command").contains(QStringLiteral(" -i \"%1\"").arg(sources[i])),
+                     qPrintable(str(t, "command")));
+            // The plan tells what becomes of each stream of a source the encoder describes.
+            if (i != 1)
+                QVERIFY2(str(t, "plan").contains(QStringLiteral("video #0")), qPrintable(str(t, "plan")));
         }
         QVERIFY(QDir(out).isEmpty());
 
@@ -888,13 +897,13 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), exitCode);
     }
 
-    // Converting does not probe each file first: the encoder starts once per task (its
-    // own "Duration:" gives the run the length); a dry run and a cut still probe.
+    // Converting does not probe the files as they are added: each is described just before
+    // its task (the run plans the task's streams from it); a dry run and a cut probe at once.
     void probesOnlyWhenNeeded_data()
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("starts");  // the first argument of each encoder start
-        QTest::newRow("convert") << QStringList{} << QStringList{"-y", "-y"};
+        QTest::newRow("convert") << QStringList{} << QStringList{"-i", "-y", "-i", "-y"};
         QTest::newRow("dry run") << QStringList{"--dry-run"} << QStringList{"-i", "-i"};
         QTest::newRow("cut") << QStringList{"--end", "00:00:01"} << QStringList{"-i", "-i", "-y", "-y"};
     }

@@ -190,8 +190,9 @@ private Q_SLOTS:
         // The window was not the active one: the desktop was told.
         QTRY_VERIFY_WITH_TIMEOUT(notifications().contains(QStringLiteral("\"Conversion completed with 2 failures\"")), 10000);
 
-        QCOMPARE(f.TaskToolTip(1), cutReason);
-        QCOMPARE(f.TaskToolTip(0), QString());
+        QCOMPARE(f.TaskToolTip(1), cutReason);  // a file the encoder cannot read has no plan
+        // A task that went well shows what its run did with its streams.
+        QVERIFY2(f.TaskToolTip(0).contains(QLatin1String("audio #1 (aac): converted")), qPrintable(f.TaskToolTip(0)));
         select(f, 1);
         f.ppmTaskPopup();
         QVERIFY(f.mnuShowLog->isEnabled());
@@ -228,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(s->out + QStringLiteral("notes.mp4")).size() > 0);
         f.ppmTaskPopup();
         QVERIFY(!f.mnuRetry->isEnabled());
-        QCOMPARE(f.TaskToolTip(1), QString());
+        QVERIFY(!f.TaskToolTip(1).contains(cutReason));  // no longer failed: its plan alone
     }
 
     // When every task failed there is no output to show: the folder does not open.

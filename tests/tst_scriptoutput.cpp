@@ -64,7 +64,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         const QList<QByteArray> lines{
-            RunEvents::RunStart(text, text, {{text, text, text}, {QStringLiteral("x"), text, QString()}}),
+            RunEvents::RunStart(text, text, {{text, text, text, text}, {QStringLiteral("x"), text, QString(), QString()}}),
             RunEvents::TaskStart(3, text),
             RunEvents::TaskEnd(3, QStringLiteral("error"), text, text, 0, 1.5),
             RunEvents::RunEnd(1, 2, 0, 9.25, text),
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(start.value(QStringLiteral("output")).toString(), expected);
         const QJsonArray tasks = start.value(QStringLiteral("tasks")).toArray();
         QCOMPARE(tasks.size(), 2);
-        for (const char *key : {"source", "output", "plan"})
+        for (const char *key : {"source", "output", "plan", "command"})
             QCOMPARE(tasks[0].toObject().value(QLatin1String(key)).toString(), expected);
         QCOMPARE(tasks[1].toObject().value(QStringLiteral("output")).toString(), expected);
 

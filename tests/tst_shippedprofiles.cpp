@@ -395,7 +395,8 @@ private Q_SLOTS:
                 if (!row.pickList)
                     continue;
                 for (const QString &item : row.items) {
-                    if (item == row.value || item == QLatin1String("Custom Size"))
+                    // "Burn In" names no encoder: the run plans it from the source (tst_mediaplan).
+                    if (item == row.value || item == QLatin1String("Custom Size") || item == QLatin1String("Burn In"))
                         continue;
                     rows->setValueAt(r, item);
                     add(row.key + QStringLiteral(" = ") + item);

@@ -2,6 +2,7 @@
 
 #include "conversion/encoderprocess.h"
 #include "conversion/failurereason.h"
+#include "conversion/probe.h"
 #include "shell/strconv.h"
 #include "tasks/timevalues.h"
 
@@ -69,13 +70,23 @@ QString ReserveOutput(const BatchRunConfig &config, const ltvItemData &task, int
     return output;
 }
 
-TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names)
+TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names,
+                  const MediaInfo *media)
 {
     TaskPlan plan;
     plan.Output = ReserveOutput(config, task, row, names);
     const CutOptionTexts cut = TaskCutOptions(task);
     plan.InputOptions = cut.input;
     plan.Options = config.RunOptions + cut.output;
+    plan.InputWords = SplitOptionWords(plan.InputOptions);
+    plan.OptionWords = SplitOptionWords(plan.Options);
+    if (media) {
+        plan.Media = PlanConversion(*media, plan.OptionWords, config.OutputExt, EncoderPathArg(task.SourceFile));
+        if (!plan.Media.Refused) {
+            plan.OptionWords = plan.Media.Options;
+            plan.Options = OptionWordsText(plan.OptionWords);
+        }
+    }
     plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.InputOptions, plan.Options, plan.Output);
     return plan;
 }
@@ -96,6 +107,12 @@ BatchRun::BatchRun(TaskList &tasks, QObject *parent) : QObject(parent), m_tasks(
 BatchRun::~BatchRun()
 {
     for (const auto &slot : m_slots) {
+        if (QProcess *probe = slot->mediaProbe) {
+            disconnect(probe, nullptr, this, nullptr);
+            probe->kill();
+            probe->waitForFinished(5000);
+            delete probe;
+        }
         QProcess *p = slot->process;
         if (!p)
             continue;
@@ -246,7 +263,57 @@ void BatchRun::startTask(Slot &slot)
     writeStatus(slot, TaskStatus::Converting);
     Q_EMIT taskStarted(slot.row, m_lastFileName);
 
-    const TaskPlan plan = PlanTask(m_cfg, slot.task, slot.row, m_names);
+    // The options are planned for what the source holds: described by the intake's probe,
+    // or by a probe of the run's own.
+    slot.media = MediaInfo();
+    if (!m_cfg.PlanStreams) {
+        launchTask(slot);
+    } else if (const auto cached = CachedMediaInfo(slot.task.SourceFile)) {
+        slot.media = *cached;
+        launchTask(slot);
+    } else {
+        startMediaProbe(slot);
+    }
+}
+
+void BatchRun::startMediaProbe(Slot &slot)
+{
+    slot.mediaProbeOutput.clear();
+    auto *p = new QProcess(this);
+    slot.mediaProbe = p;
+    PrepareEncoderProcess(*p, m_cfg.EncoderPath, ProbeArguments(slot.task.SourceFile));
+    if (m_cfg.OwnProcessGroup)
+        p->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // The slot outlives these connections: they are cut before it goes.
+    Slot *s = &slot;
+    const auto ended = [this, s, p] {
+        if (s->mediaProbe != p)
+            return;
+        s->mediaProbeOutput += p->readAll();
+        disconnect(p, nullptr, this, nullptr);
+        p->deleteLater();
+        s->mediaProbe = nullptr;
+        s->media = ParseMediaInfo(QString::fromUtf8(s->mediaProbeOutput));
+        StoreMediaInfo(s->task.SourceFile, s->media);
+        s->mediaProbeOutput.clear();
+        if (m_paused && m_state == Running)
+            s->launchHeld = true;  // resume() starts the encoder
+        else
+            launchTask(*s);
+    };
+    connect(p, &QProcess::readyRead, this, [s, p] { s->mediaProbeOutput += p->readAll(); });
+    connect(p, &QProcess::finished, this, ended);
+    connect(p, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended();
+    });
+    QTimer::singleShot(MediaProber::DefaultTimeoutMs, p, [p] { p->kill(); });
+    p->start();
+}
+
+void BatchRun::launchTask(Slot &slot)
+{
+    const TaskPlan plan = PlanTask(m_cfg, slot.task, slot.row, m_names, m_cfg.PlanStreams ? &slot.media : nullptr);
     slot.output = plan.Output;
     slot.commandLine = plan.CommandLine;
     if (&slot == currentSlot())
@@ -255,10 +322,15 @@ void BatchRun::startTask(Slot &slot)
     log = TaskLogRecord();
     log.Source = slot.task.SourceFile;
     log.CommandLine = QuotePathArg(m_cfg.EncoderPath) + slot.commandLine;
+    log.Plan = plan.Media.lines();
     log.Status = TaskStatus::Converting;
     Q_EMIT commandLine(slot.row, slot.commandLine);
     if (m_state != Running) {  // stopped by a receiver of the signals above
         finishTask(slot, -1, QProcess::CrashExit);
+        return;
+    }
+    if (plan.Media.Refused) {
+        refuseTask(slot, plan);
         return;
     }
     // The encoder writes a temporary file beside the output; the output name is given to
@@ -274,7 +346,7 @@ void BatchRun::startTask(Slot &slot)
     auto *p = new QProcess(this);
     slot.process = p;
     PrepareEncoderProcess(*p, m_cfg.EncoderPath,
-                          EncoderArguments(slot.task.SourceFile, plan.InputOptions, plan.Options, slot.pending.tempPath()));
+                          EncoderArgumentWords(slot.task.SourceFile, plan.InputWords, plan.OptionWords, slot.pending.tempPath()));
     if (m_cfg.OwnProcessGroup) {
         const pid_t parent = ::getpid();
         // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -301,6 +373,30 @@ void BatchRun::startTask(Slot &slot)
             onStartFailed(*s);
     });
     p->start();  // last: a start failure may be reported from inside
+}
+
+void BatchRun::refuseTask(Slot &slot, const TaskPlan &plan)
+{
+    // Nothing is started: the task fails with the plan's reason and the run goes on.
+    noteRunText(slot, QStringLiteral("Refused: ") + plan.Media.Reason);
+    const bool wasCurrent = &slot == currentSlot();
+    const std::unique_ptr<Slot> ended = takeSlot(slot);
+    ++m_failed;
+    if (slot.task.ClipLengthSecs >= 0)
+        m_doneSeconds += slot.task.ClipLengthSecs;
+    else if (m_unknownLengths > 0)
+        --m_unknownLengths;
+    double done = m_doneSeconds;
+    for (const auto &other : m_slots)
+        done += other->currentSeconds;
+    m_totalPercent = ProgressPercent(done, runSeconds(), m_totalPercent);
+    if (m_slots.empty() && wasCurrent && m_index < m_count - 1)
+        m_currentPercent = 0;
+    emitProgress();
+    endTaskLog(slot, TaskStatus::Error, plan.Media.Reason);
+    writeStatus(slot, TaskStatus::Error);
+    Q_EMIT taskFinished(slot.row, TaskStatus::Error, QString());
+    scheduleNext();
 }
 
 void BatchRun::onReadyRead(Slot &slot)
@@ -476,6 +572,16 @@ void BatchRun::writeStatus(Slot &slot, const QString &status)
 void BatchRun::releaseProcess(Slot &slot)
 {
     slot.killTimer.stop();
+    // A probe still describing the source is ended with the slot: its signals refer to it.
+    if (QProcess *probe = slot.mediaProbe) {
+        disconnect(probe, nullptr, this, nullptr);
+        if (probe->state() != QProcess::NotRunning) {
+            probe->kill();
+            probe->waitForFinished(5000);
+        }
+        probe->deleteLater();
+        slot.mediaProbe = nullptr;
+    }
     if (slot.process) {
         disconnect(slot.process, nullptr, this, nullptr);
         slot.process->deleteLater();
@@ -581,12 +687,23 @@ void BatchRun::stop()
     const bool wasPaused = m_paused;
     m_paused = false;
     bool signalled = false;
+    std::vector<Slot *> held;
     for (const auto &slot : m_slots) {
         if (slot->process && slot->process->state() != QProcess::NotRunning) {
             slot->process->terminate();
             slot->killTimer.start(std::max(0, m_cfg.KillDelayMs));
             signalled = true;
+        } else if (slot->mediaProbe) {
+            slot->mediaProbe->kill();  // its end hands over to the task, which ends as stopped
+            signalled = true;
+        } else if (slot->launchHeld) {
+            held.push_back(slot.get());
         }
+    }
+    for (Slot *slot : held) {
+        slot->launchHeld = false;
+        signalled = true;
+        launchTask(*slot);  // ends the task as stopped without starting its encoder
     }
     if (wasPaused)  // a stopped encoder sees SIGTERM only once it runs again
         signalEncoders(SIGCONT);
@@ -613,6 +730,15 @@ void BatchRun::resume()
         return;
     m_paused = false;
     signalEncoders(SIGCONT);
+    std::vector<Slot *> held;
+    for (const auto &slot : m_slots) {
+        if (slot->launchHeld)
+            held.push_back(slot.get());
+    }
+    for (Slot *slot : held) {
+        slot->launchHeld = false;
+        launchTask(*slot);  // described while paused: its encoder starts now
+    }
     if (m_state != Idle && static_cast<int>(m_slots.size()) < m_jobs)
         m_stepTimer.start();  // tasks were held back
     Q_EMIT pausedChanged(false);
@@ -709,6 +835,22 @@ void BatchRun::stopAndWait()
     if (m_state == Idle)
         return;
     stop();
+    // A task whose source was being described had not begun: it ends as stopped without
+    // its encoder.
+    std::vector<Slot *> describing;
+    for (const auto &slot : m_slots) {
+        if (slot->mediaProbe)
+            describing.push_back(slot.get());
+    }
+    for (Slot *slot : describing) {
+        QPointer<QProcess> probe = slot->mediaProbe;
+        disconnect(probe, nullptr, this, nullptr);
+        slot->mediaProbe = nullptr;
+        probe->kill();
+        probe->waitForFinished(5000);
+        delete probe;
+        finishTask(*slot, -1, QProcess::CrashExit);
+    }
     std::vector<QPointer<QProcess>> processes;
     for (const auto &slot : m_slots)
         processes.emplace_back(slot->process);

@@ -3,6 +3,7 @@
 // per-task and total progress, task statuses, stop, and the run's end. The run is a state
 // machine driven by the encoder process's signals; it never blocks the thread it lives on
 // and uses no widget, so the window and the command-line tool drive the same class.
+#include "conversion/conversionplan.h"
 #include "conversion/encoderargs.h"
 #include "conversion/outputfile.h"
 #include "conversion/outputnames.h"
@@ -53,6 +54,9 @@ struct BatchRunConfig
     // How many tasks convert at the same time (each with its own encoder), at least 1.
     // With 1 the run converts one task after another.
     int Jobs = 1;
+    // Plans each task's options for what its source holds (PlanConversion): a source the
+    // intake did not describe is probed first. Off: the profile's options as they are.
+    bool PlanStreams = false;
 };
 
 // The names the outputs of one run must keep clear of. No output of the run replaces a
@@ -85,14 +89,19 @@ QString ReserveOutput(const BatchRunConfig &config, const ltvItemData &task, int
 // (the profile's and the end of the cut) and the command line as shown, which names the
 // output itself. Tasks are planned in run order; each plan's output is reserved in names
 // (a row planned again gets the output it was given the first time).
+// With the source's description (media), the options are planned for what the source
+// holds (PlanConversion): Media tells what was decided, or why the task is refused.
 struct TaskPlan
 {
     QString Output;
     QString InputOptions;
     QString Options;
     QString CommandLine;
+    QStringList InputWords, OptionWords;  // the same options as the encoder's words
+    MediaPlan Media;
 };
-TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names);
+TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names,
+                  const MediaInfo *media = nullptr);
 
 // With Jobs above 1 the run keeps that many encoders going: tasks start in run order as
 // places free up, and each running task's percentage shows beside its status in the list
@@ -223,6 +232,10 @@ private:
         ltvItemData task;
         QString output;
         QString commandLine;
+        MediaInfo media;                // what the source holds
+        QPointer<QProcess> mediaProbe;  // describes a source the intake did not probe
+        QByteArray mediaProbeOutput;
+        bool launchHeld = false;  // described while paused: the encoder waits for resume()
     };
 
     void nextTask();
@@ -241,6 +254,11 @@ private:
     std::unique_ptr<Slot> takeSlot(Slot &slot);
     // Hands over to the next step through the event loop: more tasks, or the run's end.
     void scheduleNext();
+    // The task's options planned for what its source holds; a source not yet described is
+    // described first by a probe of the run's own (startMediaProbe).
+    void launchTask(Slot &slot);
+    void startMediaProbe(Slot &slot);
+    void refuseTask(Slot &slot, const TaskPlan &plan);
     void endRun(Outcome outcome);
     void emitProgress();
     void updateCurrent();

@@ -81,3 +81,24 @@ QStringList EncoderArguments(const QString &source, const QString &inputOptions,
     args.append(EncoderPathArg(output));
     return args;
 }
+
+QString OptionWordsText(const QStringList &words)
+{
+    QString text;
+    for (const QString &w : words) {
+        const bool quote = w.isEmpty() || w.contains(QLatin1Char(' ')) || w.contains(QLatin1Char('\t'));
+        text += QLatin1Char(' ') + (quote ? QLatin1Char('"') + w + QLatin1Char('"') : w);
+    }
+    return text;
+}
+
+QStringList EncoderArgumentWords(const QString &source, const QStringList &inputWords, const QStringList &optionWords,
+                                 const QString &output)
+{
+    QStringList args{QStringLiteral("-y")};
+    args += inputWords;
+    args += QStringList{QStringLiteral("-i"), EncoderPathArg(source)};
+    args += optionWords;
+    args.append(EncoderPathArg(output));
+    return args;
+}

@@ -38,6 +38,13 @@ inline QString EncoderCommandLineText(const QString &source, const QString &task
     return EncoderCommandLineText(source, QString(), taskOptions, output);
 }
 
+// Option words as text again: a blank before each word, a word holding a blank (or none at
+// all) in double quotes.
+QString OptionWordsText(const QStringList &words);
+// The encoder's arguments from words: "-y", inputWords, "-i", source, optionWords, output.
+QStringList EncoderArgumentWords(const QString &source, const QStringList &inputWords, const QStringList &optionWords,
+                                 const QString &output);
+
 // The encoder's arguments: "-y", the words of inputOptions, "-i", source, the words of
 // taskOptions, output.
 QStringList EncoderArguments(const QString &source, const QString &inputOptions, const QString &taskOptions,

@@ -40,7 +40,7 @@ QByteArray Line(const char *event, QJsonObject object)
 
 }  // namespace
 
-QString TaskPlanText(const TaskPlan &plan) { return plan.CommandLine; }
+QString TaskPlanText(const TaskPlan &plan) { return plan.Media.lines().join(QLatin1Char('\n')); }
 
 QByteArray RunStart(const QString &profile, const QString &outputFolder, const QList<PlannedTask> &tasks)
 {
@@ -48,7 +48,8 @@ QByteArray RunStart(const QString &profile, const QString &outputFolder, const Q
     for (const PlannedTask &t : tasks) {
         list.append(QJsonObject{{QStringLiteral("source"), Text(t.Source)},
                                 {QStringLiteral("output"), Text(t.Output)},
-                                {QStringLiteral("plan"), Text(t.Plan)}});
+                                {QStringLiteral("plan"), Text(t.Plan)},
+                                {QStringLiteral("command"), Text(t.Command)}});
     }
     return Line("run-start", {{QStringLiteral("profile"), Text(profile)},
                               {QStringLiteral("output"), Text(outputFolder)},

@@ -20,13 +20,15 @@ struct PlannedTask
 {
     QString Source;
     QString Output;
-    QString Plan;
+    QString Plan;     // what the run decided for the task's streams and frame, a line each
+    QString Command;  // the encoder's command line
 };
 
-// The plan of a task as the events show it: what the run will do with the task.
+// The plan of a task as the events show it: what the run does with each stream of the
+// source and with its frame, a line each (empty when the source was not described).
 QString TaskPlanText(const TaskPlan &plan);
 
-// {"event":"run-start","profile":…,"output":<folder>,"tasks":[{"source","output","plan"},…]}
+// {"event":"run-start","profile":…,"output":<folder>,"tasks":[{"source","output","plan","command"},…]}
 QByteArray RunStart(const QString &profile, const QString &outputFolder, const QList<PlannedTask> &tasks);
 // {"event":"task-start","index":…,"source":…}; index counts from 1, in run order.
 QByteArray TaskStart(int index, const QString &source);

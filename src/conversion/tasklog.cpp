@@ -53,6 +53,8 @@ void TaskOutputLog::compact(qint64 head, qint64 tail)
 QString TaskLogRecord::text() const
 {
     QString t = QStringLiteral("Command line: ") + CommandLine + QLatin1Char('\n');
+    for (const QString &line : Plan)
+        t += QStringLiteral("Plan: ") + line + QLatin1Char('\n');
     QString out = QString::fromUtf8(Output.text());
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 // One task's encoder output, bounded: the first HeadBytes and the last TailBytes are
 // kept, and a line in between tells how much was left out.
@@ -36,6 +37,7 @@ struct TaskLogRecord
 {
     QString Source;
     QString CommandLine;  // the encoder and its arguments as shown
+    QStringList Plan;     // what the run decided for the source's streams, one line each
     QString Status;       // "Converting", "Complete", "Error", "Stop"
     QString Reason;       // why it failed ("Error" only)
     TaskOutputLog Output;

@@ -1,6 +1,7 @@
 #include "tasks/taskintake.h"
 
 #include "conversion/encoderprocess.h"
+#include "conversion/mediainfo.h"
 #include "shell/startup.h"
 #include "tasks/taskops.h"
 
@@ -385,8 +386,10 @@ void TaskIntake::probeEnded(Probe *probe)
         Entry *e = probe->entries.front();
         e->state = Entry::Done;
         // An encoder that could not start leaves every result empty.
-        if (!failedToStart)
+        if (!failedToStart) {
             e->results = ParseProbeOutput(output, e->path);
+            StoreMediaInfo(e->path, ParseMediaInfo(output));  // the run plans with it
+        }
         Q_EMIT probeOutput(ProbeCommandLine(e->path), output);
         pump();
         return;
@@ -418,6 +421,7 @@ void TaskIntake::probeEnded(Probe *probe)
         described = true;
         e->state = Entry::Done;
         e->results = ParseProbeOutput(section, e->path);
+        StoreMediaInfo(e->path, ParseMediaInfo(section));
         Q_EMIT probeOutput(ProbeCommandLine(e->path), section);
     }
     // An encoder that describes no input of two batches in a row does not do batches.

@@ -149,7 +149,11 @@ void PrintDryRun(const TaskList &tasks, const BatchRunConfig &config)
         line(r.SourceFile);
         line(QStringLiteral("  Length: ") + r.Duration);
         line(QStringLiteral("  Size: ") + r.FrameSize.trimmed());
-        line(QStringLiteral("  Command line:") + PlanTask(config, r, row, names).CommandLine);
+        const std::optional<MediaInfo> media = CachedMediaInfo(r.SourceFile);
+        const TaskPlan plan = PlanTask(config, r, row, names, media ? &*media : nullptr);
+        line(QStringLiteral("  Command line:") + plan.CommandLine);
+        for (const QString &text : plan.Media.lines())
+            line(QStringLiteral("  Plan: ") + text);
     }
 }
 
@@ -329,6 +333,7 @@ int Main(const QStringList &args, const QString &appDir)
     const bool rename = o.rename.value_or(!prefs.general.overwrite);
     config.RenameSetting = [rename] { return rename; };
     config.OwnProcessGroup = true;
+    config.PlanStreams = true;
     config.LogDir = layout.logDir();
     config.Jobs = o.jobs.value_or(prefs.general.jobs);
     if (!QFileInfo(config.OutputFolder).isDir()) {
@@ -339,9 +344,10 @@ int Main(const QStringList &args, const QString &appDir)
 
     exitAtOnce.reset();
     TaskList tasks;
-    // Only a dry run, which shows each file's length and size, and a cut, which is checked
-    // against the file's length, need a probe before converting.
-    AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt, o.dryRun || o.start || o.end);
+    // Only a dry run, which shows each file's length, size and plan, a cut, which is checked
+    // against the file's length, and the JSON run-start, which tells each task's plan, need a
+    // probe before converting (the run describes each other source as its task begins).
+    AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt, o.dryRun || o.json || o.start || o.end);
     if (tasks.count() == 0) {
         message(QStringLiteral("no task to convert."));
         return CliExit::Usage;

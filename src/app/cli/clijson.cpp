@@ -9,7 +9,8 @@ void WriteJsonRunStart(const QString &profileName, const BatchRunConfig &config,
 {
     QList<RunEvents::PlannedTask> tasks;
     for (const PlannedTask &p : planned)
-        tasks.append({p.Record.SourceFile, QFileInfo(p.Plan.Output).absoluteFilePath(), RunEvents::TaskPlanText(p.Plan)});
+        tasks.append({p.Record.SourceFile, QFileInfo(p.Plan.Output).absoluteFilePath(), RunEvents::TaskPlanText(p.Plan),
+                      p.Plan.CommandLine});
     CliConsole::rawLine(RunEvents::RunStart(
         profileName, AddTrailingBackslash(QFileInfo(config.OutputFolder).absoluteFilePath()), tasks));
 }

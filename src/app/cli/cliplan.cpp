@@ -17,8 +17,11 @@ QList<PlannedTask> PlanTasks(const TaskList &tasks, const BatchRunConfig &config
     }
     RunNames names = RunNamesOf(config, records);
     QList<PlannedTask> planned;
-    for (int row = 0; row < records.size(); ++row)
-        planned.append({records[row], PlanTask(config, records[row], row, names)});
+    for (int row = 0; row < records.size(); ++row) {
+        // Described when the intake probed the source (a dry run, a cut, --json).
+        const std::optional<MediaInfo> media = CachedMediaInfo(records[row].SourceFile);
+        planned.append({records[row], PlanTask(config, records[row], row, names, media ? &*media : nullptr)});
+    }
     return planned;
 }
 

@@ -189,6 +189,7 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
     config.RenameSetting = [this] { return SettingForm && SettingForm->rdbRename->isChecked(); };
     // In a group of its own the encoder can be paused as a whole, and it ends with us.
     config.OwnProcessGroup = true;
+    config.PlanStreams = true;
     config.LogDir = Layout.logDir();
     config.Jobs = SettingForm ? SettingForm->spnJobs->value() : 1;
     if (rows.isEmpty())
@@ -298,9 +299,28 @@ void TMainForm::ShowTaskLog(int row)
 
 QString TMainForm::TaskToolTip(int row) const
 {
-    if (!Run || row < 0 || row >= Tasks.count() || Tasks.cell(row, 2) != TaskStatus::Error)
+    if (row < 0 || row >= Tasks.count())
         return QString();
-    return Run->failureReason(Tasks.cell(row, ColCaption));
+    const QString source = Tasks.cell(row, ColCaption);
+    QStringList lines;
+    if (Run && Tasks.cell(row, 2) == TaskStatus::Error)
+        lines << Run->failureReason(source);
+    // The plan of the task's last run; before one, what a run would plan now.
+    const TaskLogRecord *log = Run ? Run->taskLog(source) : nullptr;
+    if (log && Tasks.cell(row, 2) != TaskStatus::Ready) {
+        lines << log->Plan;
+    } else if (const auto media = CachedMediaInfo(source)) {
+        QString options;
+        try {
+            BuildEncoderOptions(ProfilePathIn(Layout.profileDirs(), cmbProfile->currentText()), editors(), options,
+                                false);
+        } catch (...) {
+            return lines.join(QLatin1Char('\n'));
+        }
+        lines << PlanConversion(*media, SplitOptionWords(options), OutputExt, source).lines();
+    }
+    lines.removeAll(QString());
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool TMainForm::AskStopRunBeforeClose()
