@@ -258,7 +258,8 @@ private Q_SLOTS:
             QVERIFY2(r.err.contains(said), qPrintable(r.err));
         } else {
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-            QVERIFY2(r.out.contains(QLatin1String("-s 320x240")), qPrintable(r.out));
+            // The user's profile is the one used: its frame size is in the plan.
+            QVERIFY2(r.out.contains(QLatin1String("scale=320:240")), qPrintable(r.out));
         }
     }
 
