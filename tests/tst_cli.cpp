@@ -897,13 +897,13 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), exitCode);
     }
 
-    // Converting does not probe the files as they are added: each is described just before
-    // its task (the run plans the task's streams from it); a dry run and a cut probe at once.
+    // The files are described as they are added, and not again before their tasks: the run
+    // plans each task from the intake's description.
     void probesOnlyWhenNeeded_data()
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("starts");  // the first argument of each encoder start
-        QTest::newRow("convert") << QStringList{} << QStringList{"-i", "-y", "-i", "-y"};
+        QTest::newRow("convert") << QStringList{} << QStringList{"-i", "-i", "-y", "-y"};
         QTest::newRow("dry run") << QStringList{"--dry-run"} << QStringList{"-i", "-i"};
         QTest::newRow("cut") << QStringList{"--end", "00:00:01"} << QStringList{"-i", "-i", "-y", "-y"};
     }

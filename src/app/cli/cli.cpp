@@ -344,10 +344,11 @@ int Main(const QStringList &args, const QString &appDir)
 
     exitAtOnce.reset();
     TaskList tasks;
-    // Only a dry run, which shows each file's length, size and plan, a cut, which is checked
-    // against the file's length, and the JSON run-start, which tells each task's plan, need a
-    // probe before converting (the run describes each other source as its task begins).
-    AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt, o.dryRun || o.json || o.start || o.end);
+    // Every file is described as it is added: the run plans each task's streams from the
+    // description, the dry run and the JSON run-start show it, and a cut is checked against
+    // the file's length. The intake describes several files with one encoder process, which
+    // costs less than a description of its own before each task.
+    AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt, true);
     if (tasks.count() == 0) {
         message(QStringLiteral("no task to convert."));
         return CliExit::Usage;
