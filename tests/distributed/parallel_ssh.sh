@@ -37,7 +37,8 @@ trap 'exit 1' INT TERM HUP
 # ---- packages: their services stay stopped (the only sshd is the one started below)
 missing=()
 for p in parallel openssh-server openssh-client; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   if [ ! -e /usr/sbin/policy-rc.d ]; then
