@@ -284,28 +284,29 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
             addAudio(audio.first());
     }
     for (const QString &m : maps) {
-        QString spec = m;
-        if (spec.endsWith(QLatin1Char('?')))
-            spec.chop(1);
-        if (spec == QLatin1String("0:V:0") || spec == QLatin1String("0:v:0")) {
+        // The stream selector of one "-map" (its "?" only makes it optional).
+        QString selector = m;
+        if (selector.endsWith(QLatin1Char('?')))
+            selector.chop(1);
+        if (selector == QLatin1String("0:V:0") || selector == QLatin1String("0:v:0")) {
             if (wantVideo && video && !videoOut.contains(video))
                 videoOut << video;
-        } else if (spec == QLatin1String("0:V") || spec == QLatin1String("0:v")) {
+        } else if (selector == QLatin1String("0:V") || selector == QLatin1String("0:v")) {
             for (const MediaStream &s : media.Streams) {
                 if (wantVideo && s.Type == MediaStream::Video && !s.AttachedPicture)
                     videoOut << &s;
             }
-        } else if (spec == QLatin1String("0:a")) {
+        } else if (selector == QLatin1String("0:a")) {
             if (!noAudio) {
                 for (const MediaStream &s : audio)
                     addAudio(s);
             }
-        } else if (spec == QLatin1String("0:a:0")) {
+        } else if (selector == QLatin1String("0:a:0")) {
             if (!noAudio && !audio.isEmpty())
                 addAudio(audio.first());
-        } else if (spec == QLatin1String("0:s") || spec == QLatin1String("0:s:0")) {
+        } else if (selector == QLatin1String("0:s") || selector == QLatin1String("0:s:0")) {
             if (!noSubtitles)
-                mapSubtitles(spec.endsWith(QLatin1String(":0")));
+                mapSubtitles(selector.endsWith(QLatin1String(":0")));
         } else {
             unknownMaps << m;
         }
