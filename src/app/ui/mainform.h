@@ -255,6 +255,9 @@ public:
     bool AskStopRunBeforeClose();
     TLogForm *LogForm = nullptr;  // made when a log is first shown
     void LockControlsForRun();
+    // The run panel at the start of a run: clocks empty, bars and percentages at 0, shown
+    // in place of the output folder row.
+    void ResetRunPanel();
     void UnlockControlsAfterRun();
     void timerTimeTimer();
     void ConvertTasks(const QString &RunOptions, const QList<int> &rows = {});

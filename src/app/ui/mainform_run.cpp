@@ -96,9 +96,8 @@ void TMainForm::StartRun(const QList<int> &rows)
     ConvertTasks(RunOptions, rows);
 }
 
-void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
+void TMainForm::ResetRunPanel()
 {
-    labConvertingFile->clear();
     labElapsed->clear();
     labRemaining->clear();
     pgbCurrent->setValue(0);
@@ -107,6 +106,12 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
     labTotalProgress->setText(QStringLiteral("0%"));
     panBottomCenter->hide();
     panBottomLeft->show();
+}
+
+void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
+{
+    labConvertingFile->clear();
+    ResetRunPanel();
     RunState = 1;
     Clock.reset();
     timerTime->start();

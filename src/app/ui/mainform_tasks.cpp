@@ -268,14 +268,7 @@ void TMainForm::RunWhenIntakeEnds(const QList<int> &rows)
     // what may be pressed, and gives the run up.
     LockControlsForRun();
     tbtnPause->setEnabled(false);
-    labElapsed->clear();
-    labRemaining->clear();
-    pgbCurrent->setValue(0);
-    pgbTotal->setValue(0);
-    labCurProgress->setText(QStringLiteral("0%"));
-    labTotalProgress->setText(QStringLiteral("0%"));
-    panBottomCenter->hide();
-    panBottomLeft->show();
+    ResetRunPanel();
     ShowIntakeProgress(Intake->pendingCount());
 }
 
