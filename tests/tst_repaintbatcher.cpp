@@ -1,9 +1,15 @@
-// The task list view while rows pour in: the first change after a quiet spell shows at
-// once, the changes that follow it show together when the interval has passed.
+// Repaints held back and shown together. The task list view while rows pour in: the
+// first change after a quiet spell shows at once, the changes that follow it show together
+// when the interval has passed. The window during a run: painted at most once an
+// interval, at once for the user's own input.
+#include "app/ui/paintpacer.h"
 #include "tasks/tasklist.h"
 #include "tasks/ui/repaintbatcher.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -92,6 +98,61 @@ private Q_SLOTS:
         QTRY_VERIFY(!batcher->isHolding());
         QVERIFY(view.viewport()->updatesEnabled());
         QCOMPARE(view.visualRect(list.model()->index(1, 0)).isEmpty(), false);
+    }
+
+    // While pacing, changes after a paint wait for the interval, also a bar's immediate
+    // repaint; turning pacing off, the interval's end or the user's input paints them.
+    void windowPacing_data()
+    {
+        QTest::addColumn<QString>("release");
+        QTest::newRow("pacing off") << "off";
+        QTest::newRow("interval ends") << "interval";
+        QTest::newRow("user clicks") << "click";
+    }
+    void windowPacing()
+    {
+        QFETCH(QString, release);
+        QWidget window;
+        auto *label = new QLabel(QStringLiteral("0%"), &window);
+        auto *bar = new QProgressBar(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(label);
+        layout->addWidget(bar);
+        window.resize(300, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *pacer = new TPaintPacer(&window, release == "interval" ? 300 : 60 * 1000);
+        auto *labelPaints = new PaintCounter(label);
+        auto *barPaints = new PaintCounter(bar);
+        pacer->setPacing(true);
+
+        // The first change shows as soon as the event loop runs, the bar with the label
+        // set after it: the bar's own immediate repaint waits for it.
+        const int barBefore = barPaints->paints;
+        bar->setValue(10);
+        label->setText(QStringLiteral("10%"));
+        QCOMPARE(barPaints->paints, barBefore);
+        QTRY_VERIFY(labelPaints->paints > 0 && barPaints->paints > barBefore);
+        const int labelShown = labelPaints->paints, barShown = barPaints->paints;
+        label->setText(QStringLiteral("2%"));
+        bar->setValue(40);  // repaints at once unless held
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        QCOMPARE(labelPaints->paints, labelShown);
+        QCOMPARE(barPaints->paints, barShown);
+        QVERIFY(pacer->paintsHeld() > 0);
+
+        if (release == "off") {
+            pacer->setPacing(false);
+            QVERIFY(labelPaints->paints > labelShown);  // painted before it returns
+        } else if (release == "click") {
+            QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 95));
+            label->setText(QStringLiteral("3%"));
+            QTRY_VERIFY(labelPaints->paints > labelShown);
+        } else {
+            QTRY_VERIFY(labelPaints->paints > labelShown);
+        }
+        QVERIFY(barPaints->paints > barShown);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/ui/mainform.h"
+#include "app/ui/paintpacer.h"
 
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
@@ -17,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -81,6 +83,7 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     Memo1 = new QPlainTextEdit(this);
     Memo1->hide();
     timerTime = new QTimer(this);
+    PaintPacer = new TPaintPacer(this);
     timerTime->setInterval(1000);
     connectHandlers();
     connectProfileHandlers();
@@ -159,7 +162,7 @@ void TMainForm::buildMainArea()
     panLeft->setFixedWidth(10);
     listRow->addWidget(panLeft);
     ltvTask = new QTreeView(panMain);
-    new TRepaintBatcher(ltvTask, Tasks.model());  // before the view hears of the model
+    TaskRepaintBatcher = new TRepaintBatcher(ltvTask, Tasks.model());  // before the view hears of the model
     ltvTask->setModel(Tasks.model());
     ltvTask->setSelectionModel(Tasks.selection());
     ltvTask->setRootIsDecorated(false);
@@ -217,6 +220,9 @@ void TMainForm::buildBottomRow()
 
     panBottomLeft = new QWidget(panBottom);
     panBottomLeft->setGeometry(0, 0, 607, 77);
+    // Filled with the window colour, as the area around it is: a changed label or bar is
+    // painted from here, not from the window down.
+    panBottomLeft->setAutoFillBackground(true);
     const auto label = [this](const QString &text, int x, int y) {
         auto *l = new QLabel(text, panBottomLeft);
         l->move(x, y);
@@ -252,7 +258,17 @@ void TMainForm::buildBottomRow()
 // usually shows, so that the layout does not move with every new figure).
 static int textWidth(const QLabel *l, const QString &widest = QString())
 {
-    const int widestWidth = widest.isEmpty() ? 0 : QFontMetrics(l->font()).horizontalAdvance(widest) + 2;
+    // The panel is laid out again whenever a label's text changes, a few times a second
+    // during a run: the widest samples are measured once for each font.
+    static QHash<QString, int> sampleWidths;
+    int widestWidth = 0;
+    if (!widest.isEmpty()) {
+        const QString key = l->font().key() + QLatin1Char('\n') + widest;
+        auto it = sampleWidths.constFind(key);
+        if (it == sampleWidths.constEnd())
+            it = sampleWidths.insert(key, QFontMetrics(l->font()).horizontalAdvance(widest) + 2);
+        widestWidth = *it;
+    }
     return std::max(l->sizeHint().width(), widestWidth);
 }
 
@@ -272,8 +288,15 @@ void TMainForm::LayOutRunPanel(int w)
     const int percent = std::max(textWidth(labCurProgress, QStringLiteral("100%")),
                                  textWidth(labTotalProgress, QStringLiteral("100%")));
     const int percentLeft = w - std::max(27, percent + RightMargin);
-    labCurProgress->setGeometry(percentLeft, 31, percent, h);
-    labTotalProgress->setGeometry(percentLeft, 54, percent, h);
+    // The texts that change during a run take places of a fixed size, so that a new
+    // percentage or file name doesn't lay the panel out again ("100%" is the widest
+    // percentage; a long file name is shortened to its place).
+    const auto place = [](QWidget *label, int x, int y, int width, int height) {
+        label->setFixedSize(std::max(0, width), std::max(0, height));
+        label->move(x, y);
+    };
+    place(labCurProgress, percentLeft, 31, percent, h);
+    place(labTotalProgress, percentLeft, 54, percent, h);
     const int captions = std::max(textWidth(labCurrentProgress), textWidth(labTotalProgressCaption));
     const int barLeft = std::max(115, 11 + captions + CaptionGap);
     pgbCurrent->setGeometry(barLeft, 29, std::max(0, percentLeft - 8 - barLeft), 17);
@@ -296,7 +319,7 @@ void TMainForm::LayOutRunPanel(int w)
     labTimeElapsed->setGeometry(x, 8, textWidth(labTimeElapsed), h);
     const int fileLeft = std::max(67, 11 + textWidth(labConverting) + CaptionGap);
     labConverting->setGeometry(fileLeft - CaptionGap - textWidth(labConverting), 8, textWidth(labConverting), h);
-    labConvertingFile->setGeometry(fileLeft, 8, std::max(0, x - 9 - fileLeft), h);
+    place(labConvertingFile, fileLeft, 8, x - 9 - fileLeft, h);
 
     // The main area is kept wide enough for all of it.
     const int clockGroup = w - RightMargin - x;

@@ -34,6 +34,8 @@ class QToolButton;
 class QTreeView;
 class QGroupBox;
 class QFrame;
+class TPaintPacer;
+class TRepaintBatcher;
 class TValueListEditor;
 class TaskIntake;
 class TaskListSaver;
@@ -121,14 +123,22 @@ public:
     QProgressBar *pgbCurrent = nullptr, *pgbTotal = nullptr;
     QPlainTextEdit *Memo1 = nullptr;  // hidden: the encoder's latest output text
     QTimer *timerTime = nullptr;
-    // During a run the progress labels, bars and Memo1 follow the run a few times a second
+    // During a run the progress labels and bars follow the run twice a second
     // (RunDisplayTimer), not at every read of the encoder's output; a task's start and
-    // end show at once. ShowRunProgress puts the latest values on screen, touching only
-    // what changed.
+    // end set them at once. ShowRunProgress puts the latest values in, touching only what
+    // changed; the window is painted with all of them together (PaintPacer).
     QTimer *RunDisplayTimer = nullptr;
     bool RunDisplayPending = false;
     QString RunOutputPending;  // the latest read, for Memo1; null when shown
     void ShowRunProgress();
+    // Memo1 takes the latest read when it is shown, and at the run's end.
+    void ShowRunOutput();
+    // Paints the window at most twice a second while a run changes it (the user's own
+    // actions still paint at once). The task list's own batching stands aside meanwhile:
+    // it would repaint every row, where the view repaints the cells that changed.
+    TPaintPacer *PaintPacer = nullptr;
+    TRepaintBatcher *TaskRepaintBatcher = nullptr;
+    void PaceRunPaints(bool on);
     QWidget *panPreview = nullptr;  // filled by the preview pane
 
     // The task list's store.

@@ -1,5 +1,7 @@
 // The batch run, its clock and the completion actions.
 #include "app/ui/mainform.h"
+#include "app/ui/paintpacer.h"
+#include "tasks/ui/repaintbatcher.h"
 
 #include "conversion/failurereason.h"
 #include "conversion/notifier.h"
@@ -112,6 +114,7 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
 {
     labConvertingFile->clear();
     ResetRunPanel();
+    PaceRunPaints(true);
     RunState = 1;
     Clock.reset();
     timerTime->start();
@@ -119,7 +122,7 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
     if (!Run) {
         Run = new BatchRun(Tasks, this);
         RunDisplayTimer = new QTimer(this);
-        RunDisplayTimer->setInterval(250);
+        RunDisplayTimer->setInterval(TPaintPacer::DefaultIntervalMs);
         connect(RunDisplayTimer, &QTimer::timeout, this, &TMainForm::ShowRunProgress);
         // The run panel follows the current task: with several at once, the one that
         // started first among those running.
@@ -148,7 +151,7 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
         connect(Run, &BatchRun::commandLine, this, [this](int, const QString &text) { RunOutputPending = text; });
         connect(Run, &BatchRun::outputRead, this, [this](const QString &text) {
             RunOutputPending = text;
-            if (!RunDisplayTimer->isActive())
+            if (Memo1->isVisible() && !RunDisplayTimer->isActive())
                 RunDisplayTimer->start();
         });
         connect(Run, &BatchRun::progressChanged, this, [this](int, int) {
@@ -160,7 +163,10 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
                 [this](const QString &text) { ShowRunMessage(QMessageBox::NoIcon, Product::Name, text); });
         connect(Run, &BatchRun::runFinished, this, [this](BatchRun::Outcome outcome, int failed, int total) {
             ShowRunProgress();
+            ShowRunOutput();
             timerTime->stop();
+            // The end is painted as it is before any box or end action.
+            PaceRunPaints(false);
             if (RunClosing) {
                 RunState = 0;
                 return;
@@ -207,10 +213,8 @@ void TMainForm::ShowRunProgress()
 {
     if (RunDisplayTimer)
         RunDisplayTimer->stop();
-    if (!RunOutputPending.isNull()) {
-        Memo1->setPlainText(RunOutputPending);
-        RunOutputPending = QString();
-    }
+    if (Memo1->isVisible())
+        ShowRunOutput();
     if (!RunDisplayPending || !Run)
         return;
     RunDisplayPending = false;
@@ -223,6 +227,20 @@ void TMainForm::ShowRunProgress()
         labConvertingFile->setText(file);
         labConvertingFile->setToolTip(file);
     }
+}
+
+void TMainForm::PaceRunPaints(bool on)
+{
+    TaskRepaintBatcher->setSuspended(on);
+    PaintPacer->setPacing(on);
+}
+
+void TMainForm::ShowRunOutput()
+{
+    if (RunOutputPending.isNull())
+        return;
+    Memo1->setPlainText(RunOutputPending);
+    RunOutputPending = QString();
 }
 
 void TMainForm::CompletionActions(int failed, int total)

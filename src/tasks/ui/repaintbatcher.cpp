@@ -17,7 +17,7 @@ TRepaintBatcher::TRepaintBatcher(QAbstractItemView *view, QAbstractItemModel *mo
 
 void TRepaintBatcher::changed()
 {
-    if (m_timer.isActive() || !m_view)
+    if (m_suspended || m_timer.isActive() || !m_view)
         return;
     // A change after a quiet interval shows at once; the view's own repaint does it.
     if (!m_lastShown.isValid() || m_lastShown.elapsed() >= m_timer.interval()) {
@@ -34,4 +34,11 @@ void TRepaintBatcher::flush()
     m_lastShown.start();
     if (m_view && !m_view->viewport()->updatesEnabled())
         m_view->viewport()->setUpdatesEnabled(true);  // repaints the whole viewport
+}
+
+void TRepaintBatcher::setSuspended(bool suspended)
+{
+    if (suspended)
+        flush();
+    m_suspended = suspended;
 }

@@ -26,6 +26,9 @@ public:
     bool isHolding() const { return m_timer.isActive(); }
     // Shows what is waiting now.
     void flush();
+    // While the window paces its own repaints (during a run), each change is left to the
+    // view, which repaints only the cells that changed; holding would repaint them all.
+    void setSuspended(bool suspended);
 
 private:
     void changed();
@@ -33,4 +36,5 @@ private:
     QPointer<QAbstractItemView> m_view;
     QTimer m_timer;
     QElapsedTimer m_lastShown;
+    bool m_suspended = false;
 };
