@@ -497,6 +497,50 @@ private Q_SLOTS:
         QCOMPARE(progress, (QList<Progress>{{25, 12}, {25, 12}, {0, 50}, {25, 62}, {25, 62}, {100, 100}}));
     }
 
+    // With a pause between reads, output written a line at a time is read in a few
+    // gulps; none of it is lost, the encoder's end is read whole, and a flood of output
+    // (far more than a pipe holds) still flows through to the end.
+    void pausedReads_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("mostReads");  // 0: not counted
+        QTest::newRow("trickle") << 20 << 20 << 10;
+        QTest::newRow("flood") << 30000 << 0 << 0;
+    }
+    void pausedReads()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, gapMs);
+        QFETCH(int, mostReads);
+        QTemporaryDir dir;
+        TaskList tasks;
+        fakeTask(tasks, dir.path(), QStringLiteral("a.avi"), QStringLiteral("00:01:40"));
+        BatchRun run(tasks);
+        QString text;
+        int reads = 0;
+        connect(&run, &BatchRun::outputRead, this, [&](const QString &t) {
+            text += t;
+            ++reads;
+        });
+        QList<Progress> progress;
+        connect(&run, &BatchRun::progressChanged, this, [&](int c, int t) { progress.append({c, t}); });
+        BatchRunConfig c = config(RunHelpers::fakeEncoderPath(), dir.path(),
+                                  QStringLiteral(" -say banner -say \"time=50.00 \" -lines %1 %2 -say \"time=100.00 end\"")
+                                      .arg(lines)
+                                      .arg(gapMs));
+        c.ReadPauseMs = 150;
+        const auto end = runToEnd(run, c);
+        QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
+        QVERIFY(text.startsWith(QStringLiteral("banner")));
+        QVERIFY(text.endsWith(QStringLiteral("time=100.00 end")));
+        QCOMPARE(text.count(QLatin1Char('\n')), lines);
+        QVERIFY(text.contains(QStringLiteral("\nline %1\n").arg(lines)));
+        QCOMPARE(progress.last(), (Progress{100, 100}));
+        if (mostReads > 0)
+            QVERIFY2(reads <= mostReads, qPrintable(QString::number(reads)));
+    }
+
     // A task added without its length (the command line converts without probing) takes
     // it from the "Duration:" the encoder prints first; until then it counts as long as the
     // known tasks on average. One whose encoder never tells stays as it was.

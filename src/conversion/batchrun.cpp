@@ -95,6 +95,22 @@ TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row
 
 namespace {
 constexpr qint64 ReadSize = 4095;  // the most one read takes
+// A read that finds more than this does not pause the next (see ReadPauseMs).
+constexpr qint64 ReadPauseLimit = 16384;
+
+// The notifier through which the process hears of its output, found among its children
+// once it has started (the output pipe's is the one reading from a FIFO). Null when there
+// is none to be found: the output is then read at every write, as without a pause.
+QSocketNotifier *OutputNotifierOf(QProcess *process)
+{
+    for (QSocketNotifier *n : process->findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly)) {
+        struct stat st{};
+        if (n->type() == QSocketNotifier::Read && n->isValid() && ::fstat(static_cast<int>(n->socket()), &st) == 0
+            && S_ISFIFO(st.st_mode))
+            return n;
+    }
+    return nullptr;
+}
 }
 
 BatchRun::BatchRun(TaskList &tasks, QObject *parent) : QObject(parent), m_tasks(tasks)
@@ -365,6 +381,15 @@ void BatchRun::launchTask(Slot &slot)
             s->process->kill();
     });
     connect(p, &QProcess::readyRead, this, [this, s] { onReadyRead(*s); });
+    if (m_cfg.ReadPauseMs > 0) {
+        connect(p, &QProcess::started, this, [s, p] { s->outputNotifier = OutputNotifierOf(p); });
+        slot.readPause.setSingleShot(true);
+        slot.readPause.setInterval(m_cfg.ReadPauseMs);
+        connect(&slot.readPause, &QTimer::timeout, this, [s] {
+            if (s->outputNotifier)
+                s->outputNotifier->setEnabled(true);
+        });
+    }
     connect(p, &QProcess::finished, this,
             [this, s](int exitCode, QProcess::ExitStatus exitStatus) { onFinished(*s, exitCode, exitStatus); });
     connect(p, &QProcess::errorOccurred, this, [this, s](QProcess::ProcessError error) {
@@ -402,8 +427,20 @@ void BatchRun::refuseTask(Slot &slot, const TaskPlan &plan)
 void BatchRun::onReadyRead(Slot &slot)
 {
     // Each read takes at most ReadSize bytes, so a burst of output counts as several reads.
-    while (slot.process && slot.process->bytesAvailable() > 0)
-        handleRead(slot, slot.process->read(ReadSize));
+    qint64 taken = 0;
+    while (slot.process && slot.process->bytesAvailable() > 0) {
+        const QByteArray bytes = slot.process->read(ReadSize);
+        taken += bytes.size();
+        handleRead(slot, bytes);
+    }
+    // What the encoder writes next waits in the pipe for a while, once the two reads of
+    // its banner are in (they are read as they come, as without a pause). Its end is not
+    // held up: the process drains the pipe itself when the encoder ends.
+    if (slot.outputNotifier && slot.readCount >= 2 && taken < ReadPauseLimit && slot.process
+        && slot.process->state() == QProcess::Running) {
+        slot.outputNotifier->setEnabled(false);
+        slot.readPause.start();
+    }
 }
 
 void BatchRun::handleRead(Slot &slot, const QByteArray &bytes)

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -57,6 +58,12 @@ struct BatchRunConfig
     // Plans each task's options for what its source holds (PlanConversion): a source the
     // intake did not describe is probed first. Off: the profile's options as they are.
     bool PlanStreams = false;
+    // After a read of an encoder's output, how long the next waits (0: each write is read
+    // as it comes). An encoder writes its text a few bytes at a time, each write waking
+    // the program; waiting gathers them, and its progress is still read several times a
+    // second. A read that finds much output (an encoder repeating a warning) does not
+    // wait, so that the encoder never stops on a full pipe.
+    int ReadPauseMs = 0;
 };
 
 // The names the outputs of one run must keep clear of. No output of the run replaces a
@@ -236,6 +243,8 @@ private:
         QPointer<QProcess> mediaProbe;  // describes a source the intake did not probe
         QByteArray mediaProbeOutput;
         bool launchHeld = false;  // described while paused: the encoder waits for resume()
+        QPointer<QSocketNotifier> outputNotifier;  // the encoder process's, paused between reads
+        QTimer readPause;                           // resumes it
     };
 
     void nextTask();

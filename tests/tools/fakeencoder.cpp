@@ -1,6 +1,7 @@
 // A stand-in encoder whose output and end the tests choose through its option words:
 //   -say TEXT     write TEXT ("\r" and "\n" written as escapes), then pause 250 ms
 //   -sleep MS     pause
+//   -lines N MS   write "line 1" to "line N", each line by itself, pausing MS after each
 //   -ignoreterm   SIGTERM does not end it
 //   -exit N       end with exit code N (after writing the output file when N is 0)
 //   -crash        end by a signal
@@ -28,6 +29,16 @@ int main(int argc, char *argv[])
             std::fflush(stderr);
             QThread::msleep(250);
             ++i;
+        } else if (a == QLatin1String("-lines")) {
+            const int count = next.toInt();
+            const unsigned long gap = i + 2 < args.size() ? args[i + 2].toULong() : 0;
+            for (int n = 1; n <= count; ++n) {
+                std::fprintf(stderr, "line %d\n", n);
+                std::fflush(stderr);
+                if (gap > 0)
+                    QThread::msleep(gap);
+            }
+            i += 2;
         } else if (a == QLatin1String("-sleep")) {
             QThread::msleep(next.toULong());
             ++i;

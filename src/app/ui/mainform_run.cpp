@@ -203,6 +203,8 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
     config.PlanStreams = true;
     config.LogDir = Layout.logDir();
     config.Jobs = SettingForm ? SettingForm->spnJobs->value() : 1;
+    // The encoder's output is read up to four times a second: the window shows it twice.
+    config.ReadPauseMs = TPaintPacer::DefaultIntervalMs / 2;
     if (rows.isEmpty())
         Run->start(config);
     else
