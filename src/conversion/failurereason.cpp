@@ -201,6 +201,11 @@ QString EncoderFailure(const QString &output, const QString &inputPath, int exit
 {
     if (crashed)
         return SignalReason(exitCode);
+    // A clean exit fails only when the output could not be written; most tasks end so,
+    // and their whole text need not be read line by line.
+    if (exitCode == 0 && !output.contains(QLatin1String("Error writing trailer of"))
+        && !output.contains(QLatin1String("Error closing file")) && !output.contains(QLatin1String("av_interleaved_write_frame()")))
+        return emptyOutput ? QStringLiteral("The output is empty: nothing was encoded.") : QString();
     const QString reason = FailureReason(output, inputPath);
     if (exitCode != 0)
         return reason.isEmpty() ? QStringLiteral("the encoder ended with code %1").arg(exitCode) : reason;
