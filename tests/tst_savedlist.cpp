@@ -173,6 +173,48 @@ private Q_SLOTS:
 
     // A window that closes while the question is open (SIGTERM, the desktop session's end)
     // has not been answered: the saved tasks stay for the next start. No lets them go.
+    // Two programs open at once keep a list each; when both have ended, the next start
+    // takes both lists' tasks, and a program started meanwhile is not offered them too.
+    void programsKeepTheirOwn()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("state"));
+        auto first = std::make_unique<SavedListFiles>(state);
+        auto second = std::make_unique<SavedListFiles>(state);
+        QCOMPARE(QFileInfo(first->ownPath()).fileName(), QLatin1String(SavedListFileName));
+        QCOMPARE(QFileInfo(second->ownPath()).fileName(), QStringLiteral("Tasks-2.list"));
+        TaskList one, two;
+        one.appendTasks({Record(QStringLiteral("/v/one.mp4"), QStringLiteral("OK"))});
+        two.appendTasks({Record(QStringLiteral("/v/two.mp4"), QStringLiteral("Converting"))});
+        QVERIFY(SaveTaskList(first->ownPath(), one));
+        QVERIFY(SaveTaskList(second->ownPath(), two));
+        // While both run, neither is offered the other's list.
+        QCOMPARE(second->takeLeftLists(), QStringList{second->ownPath()});
+        second->release(true);
+        QVERIFY(QFileInfo::exists(first->ownPath()));
+        const QString firstPath = first->ownPath(), secondPath = second->ownPath();
+        first.reset();  // both end without a word (their files stay)
+        second.reset();
+
+        SavedListFiles next(state);
+        QCOMPARE(next.ownPath(), firstPath);
+        const QStringList left = next.takeLeftLists();
+        QCOMPARE(left, (QStringList{firstPath, secondPath}));
+        {
+            SavedListFiles meanwhile(state);  // started while the question is open
+            QCOMPARE(QFileInfo(meanwhile.ownPath()).fileName(), QStringLiteral("Tasks-3.list"));
+            QCOMPARE(meanwhile.takeLeftLists(), QStringList());
+        }
+        QVector<ltvItemData> tasks;
+        for (const QString &path : left)
+            tasks += ReadUnfinishedTasks(path);
+        QCOMPARE(tasks.size(), 2);
+        QCOMPARE(tasks[1].Status, QStringLiteral("Stop"));
+        next.release(true);
+        QVERIFY(QFileInfo::exists(firstPath));  // its own stays; the saver keeps it
+        QVERIFY(!QFileInfo::exists(secondPath));
+    }
+
     void questionUnanswered_data()
     {
         QTest::addColumn<bool>("closeFirst");

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray Header = QByteArrayLiteral("orvelle task list 1");
@@ -123,6 +126,87 @@ QVector<ltvItemData> ReadUnfinishedTasks(const QString &path)
     return tasks;
 }
 
+namespace {
+QString SlotName(int n)
+{
+    return n == 1 ? QString::fromLatin1(SavedListFileName) : QStringLiteral("Tasks-%1.list").arg(n);
+}
+
+// An exclusive lock on path + ".lock", without waiting; -1 when another program holds it
+// or the file cannot be made.
+int TryLock(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path + QStringLiteral(".lock"));
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Unlock(const QString &path, int fd, bool removeLockFile)
+{
+    if (fd < 0)
+        return;
+    // Removed while still held: a program that opened it just before finds it locked and
+    // takes another name; one that comes after makes a new lock file.
+    if (removeLockFile)
+        QFile::remove(path + QStringLiteral(".lock"));
+    ::close(fd);
+}
+}  // namespace
+
+SavedListFiles::SavedListFiles(const QString &stateDir) : m_dir(stateDir)
+{
+    if (!m_dir.endsWith(QLatin1Char('/')))
+        m_dir += QLatin1Char('/');
+    if (!QDir().mkpath(m_dir))
+        return;
+    for (int n = 1; n <= MostFiles && m_ownLock < 0; ++n) {
+        const QString path = m_dir + SlotName(n);
+        m_ownLock = TryLock(path);
+        if (m_ownLock >= 0)
+            m_own = path;
+    }
+}
+
+SavedListFiles::~SavedListFiles()
+{
+    release(false);
+    Unlock(m_own, m_ownLock, true);
+}
+
+QStringList SavedListFiles::takeLeftLists()
+{
+    QStringList lists;
+    if (!m_own.isEmpty() && QFileInfo::exists(m_own))
+        lists.append(m_own);
+    for (int n = 1; n <= MostFiles; ++n) {
+        const QString path = m_dir + SlotName(n);
+        if (path == m_own || !QFileInfo::exists(path))
+            continue;
+        const int fd = TryLock(path);
+        if (fd < 0)
+            continue;  // a running program's
+        m_held.append({path, fd});
+        lists.append(path);
+    }
+    return lists;
+}
+
+void SavedListFiles::release(bool removeOthers)
+{
+    for (const auto &[path, fd] : std::as_const(m_held)) {
+        if (removeOthers)
+            QFile::remove(path);
+        Unlock(path, fd, removeOthers);
+    }
+    m_held.clear();
+}
+
 TaskListSaver::TaskListSaver(TaskList &tasks, const QString &path, int intervalMs, QObject *parent)
     : QObject(parent), m_tasks(tasks), m_path(path), m_interval(std::max(0, intervalMs))
 {
@@ -136,6 +220,12 @@ TaskListSaver::TaskListSaver(TaskList &tasks, const QString &path, int intervalM
     connect(model, &QAbstractItemModel::dataChanged, this, changed);
     connect(model, &QAbstractItemModel::modelReset, this, changed);
     connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+}
+
+TaskListSaver::TaskListSaver(TaskList &tasks, std::unique_ptr<SavedListFiles> files, int intervalMs, QObject *parent)
+    : TaskListSaver(tasks, files ? files->ownPath() : QString(), intervalMs, parent)
+{
+    m_files = std::move(files);
 }
 
 void TaskListSaver::changed()
@@ -160,6 +250,8 @@ void TaskListSaver::save()
     m_timer.stop();
     m_dirty = false;
     m_sinceSave.start();
+    if (m_path.isEmpty())
+        return;  // no list of its own could be taken: nothing is kept
     ++m_saves;
     QString error;
     if (!SaveTaskList(m_path, m_tasks, &error))

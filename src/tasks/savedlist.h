@@ -12,9 +12,12 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVector>
+#include <memory>
 
 class TaskList;
 
@@ -31,12 +34,49 @@ bool SaveTaskList(const QString &path, const TaskList &tasks, QString *error = n
 // are left out.
 QVector<ltvItemData> ReadUnfinishedTasks(const QString &path);
 
+// The saved lists of one state folder. Each running program keeps its list in a file of
+// its own ("Tasks.list", then "Tasks-2.list", ...), held by a lock on "NAME.lock" for as
+// long as it runs, so that two programs open at once never write over each other's list.
+// A list whose lock is free was left by a session that has ended: the next program to
+// start offers its tasks.
+class SavedListFiles
+{
+public:
+    // Takes the first file no running program holds. The lock lasts as long as this.
+    explicit SavedListFiles(const QString &stateDir);
+    ~SavedListFiles();
+    SavedListFiles(const SavedListFiles &) = delete;
+    SavedListFiles &operator=(const SavedListFiles &) = delete;
+
+    // This program's list; empty when none could be taken (the state folder cannot be
+    // written, or every name is held).
+    QString ownPath() const { return m_own; }
+    // The lists left by ended sessions, this program's own first; each is held (locked)
+    // from here until release(), so that no program started meanwhile offers it too.
+    QStringList takeLeftLists();
+    // Lets go of the lists takeLeftLists() held; removeOthers removes them, except this
+    // program's own (their tasks are in its list now, or were declined).
+    void release(bool removeOthers);
+
+    static constexpr int MostFiles = 64;
+
+private:
+    QString m_dir, m_own;
+    int m_ownLock = -1;
+    QList<QPair<QString, int>> m_held;  // left lists and their locks
+};
+
 // Saves the list into a file each time it changes: at most once per interval (a change
 // within it is saved when it ends), so that adding ten thousand files costs a few saves.
 class TaskListSaver : public QObject
 {
 public:
     TaskListSaver(TaskList &tasks, const QString &path, int intervalMs = 1000, QObject *parent = nullptr);
+    // Into this program's own list of the state folder (SavedListFiles).
+    TaskListSaver(TaskList &tasks, std::unique_ptr<SavedListFiles> files, int intervalMs = 1000,
+                  QObject *parent = nullptr);
+    // The state folder's lists; null when made with a path.
+    SavedListFiles *files() const { return m_files.get(); }
     // Saves now when a change is waiting (for a quit).
     void flush();
     int saveCount() const { return m_saves; }
@@ -47,6 +87,7 @@ private:
     void save();
 
     TaskList &m_tasks;
+    std::unique_ptr<SavedListFiles> m_files;
     QString m_path;
     int m_interval;
     QTimer m_timer;
