@@ -148,6 +148,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(outDirect);
 
     std::unique_ptr<TMainForm> form(CreateWindows(appDir, sources).MainForm);
+    form->KeepListBetweenSessions();  // as the program does: the list is saved as it changes
     form->SettingForm->chkOpenDir->setChecked(false);
     form->SettingForm->rdbOverWrite->setChecked(true);
     form->SettingForm->spnJobs->setMaximum(std::max(jobs, form->SettingForm->spnJobs->maximum()));
@@ -171,6 +172,12 @@ int main(int argc, char *argv[])
         WindowRun w;
         qint64 d = 0;
         for (int k = 0; k < 2; ++k) {
+            // Each side writes into an empty folder, as a run to new names does: freeing the
+            // last round's files is the file system's work, not the window's.
+            for (const QString &out : {outWindow, outDirect}) {
+                QDir(out).removeRecursively();
+                QDir().mkpath(out);
+            }
             if ((k + r) % 2 == 0)
                 w = throughWindow(*form, outWindow);
             else
