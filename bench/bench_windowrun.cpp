@@ -1,9 +1,11 @@
 // The main window during a run: N generated clips converted by the window (Start clicked
 // as a user does, the completion box answered at once), against the same encoder argument
-// lists run directly one after the other. Prints for each round both wall times, the
-// window's CPU time (this process: the encoders are not in it) per second of run, and the
-// ratio window/direct; then the totals and the medians (goals: window CPU at most 10 ms a
-// second of run, window/direct at most 1.02). The window is on the X server of $DISPLAY
+// lists run directly one after the other. Each side is warmed up first (one clip directly,
+// one whole run in the window), and each round writes into empty output folders. Prints
+// for each round both wall times, the window's CPU time (this process: the encoders are
+// not in it) per second of run, and the ratio window/direct; then the totals and the
+// medians (goals: window CPU at most 10 ms a second of run, window/direct at most 1.02).
+// The window keeps its task list as the program does. It is on the X server of $DISPLAY
 // when "xcb" is given (an Xvfb server does), offscreen otherwise:
 //
 //   Xvfb :99 -screen 0 1280x800x24 & DISPLAY=:99 build/bench/bench_windowrun 8 2 3 xcb
@@ -162,7 +164,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the window did not list the clips\n");
         return 1;
     }
-    direct(sources.mid(0, 1), outDirect);  // warm-up
+    // Warm-up, not measured, for both sides alike: the window's first run also makes its
+    // run object and opens its log folder, which later runs do not.
+    direct(sources.mid(0, 1), outDirect);
+    if (throughWindow(*form, outWindow).ms < 0) {
+        std::fprintf(stderr, "a conversion failed\n");
+        return 1;
+    }
 
     qint64 totalWindow = 0, totalDirect = 0;
     double totalCpu = 0;
