@@ -26,13 +26,7 @@
 
 namespace {
 
-const QString Options = QStringLiteral(" -c:v mpeg4 -q:v 5 -c:a aac");
 
-// A profile that builds exactly Options.
-const char *const BenchProfile = "[Main]\nType=mp4\nPara=3\n0=Video Codec\n1=Quality\n2=Audio Codec\n"
-                                 "[Video Codec]\nSort=1\nReadOnly=1\nList=0\ncmd=-c:v\nCaption=MPEG-4\nValue=mpeg4\n"
-                                 "[Quality]\ncmd=-q:v\nCaption=5,\nValue=5,\nIndex=0\n"
-                                 "[Audio Codec]\nSort=2\nReadOnly=1\nList=0\ncmd=-c:a\nCaption=AAC\nValue=aac\n";
 
 // Milliseconds of a program's run to its end; -1 when it failed.
 qint64 timed(const QString &program, const QStringList &args)
@@ -50,21 +44,6 @@ qint64 timed(const QString &program, const QStringList &args)
     return clock.elapsed();
 }
 
-QString makeCliProgramDir(const QString &dir)
-{
-    const QString appDir = Bench::makeProgramDir(dir, Bench::ffmpegPath(), false);
-    if (appDir.isEmpty() || !QDir().mkpath(appDir + QStringLiteral("Profiles")))
-        return QString();
-    QFile profile(appDir + QStringLiteral("Profiles/Bench.apf"));
-    QFile prefs(appDir + QStringLiteral("Preferences.ini"));
-    if (!profile.open(QIODevice::WriteOnly) || profile.write(BenchProfile) < 0 || !prefs.open(QIODevice::WriteOnly)
-        || prefs.write("[Main]\nVersion=3.0\n") < 0)
-        return QString();
-    const QString cli = appDir + QStringLiteral("orvelle-cli");
-    if (!Bench::copyFile(Bench::builtAppDir() + QStringLiteral("orvelle-cli"), cli))
-        return QString();
-    return cli;
-}
 
 enum Side { Jobs1, Jobs2, Parallel };
 const char *const SideNames[] = {"orvelle-cli --jobs 1", "orvelle-cli --jobs 2", "parallel -j2"};
@@ -85,17 +64,10 @@ int main(int argc, char *argv[])
     }
     std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
     QTemporaryDir dir;
-    QStringList sources;
-    for (int i = 0; i < n; ++i) {
-        const QString path = dir.filePath(QStringLiteral("clips/clip%1.mp4").arg(i));
-        QDir().mkpath(QFileInfo(path).path());
-        if (!Bench::makeClip(path, seconds, QStringLiteral("320x240"))) {
-            std::fprintf(stderr, "could not generate %s\n", qPrintable(path));
-            return 1;
-        }
-        sources.append(path);
-    }
-    const QString cli = makeCliProgramDir(dir.filePath(QStringLiteral("cli-program")));
+    const QStringList sources = Bench::makeClips(dir.filePath(QStringLiteral("clips")), n, seconds, QStringLiteral("320x240"));
+    if (sources.isEmpty())
+        return 1;
+    const QString cli = Bench::makeCliProgramDir(dir.filePath(QStringLiteral("cli-program")));
     if (cli.isEmpty()) {
         std::fprintf(stderr, "could not make the command-line tool's program directory (is orvelle-cli built?)\n");
         return 1;
@@ -110,7 +82,7 @@ int main(int argc, char *argv[])
     };
     // The encoder arguments the run gives, with parallel's place holders for the files
     // (put in after: the run makes a relative path absolute).
-    QStringList encoderArgs = EncoderArguments(QStringLiteral("/@source@"), Options, QStringLiteral("/@output@"));
+    QStringList encoderArgs = EncoderArguments(QStringLiteral("/@source@"), Bench::MpegOptions, QStringLiteral("/@output@"));
     encoderArgs.replaceInStrings(QStringLiteral("/@source@"), QStringLiteral("{}"));
     encoderArgs.replaceInStrings(QStringLiteral("/@output@"), outParallel + QStringLiteral("{/.}.mp4"));
     const QStringList parallelArgs = QStringList{QStringLiteral("-j2"), QStringLiteral("--will-cite"), Bench::ffmpegPath()}
@@ -135,7 +107,7 @@ int main(int argc, char *argv[])
         againstParallel.push_back(static_cast<double>(ms[Jobs2]) / static_cast<double>(ms[Parallel]));
     }
     std::printf("%d clips of %d s (320x240), %d rounds, options \"%s\"\n", n, seconds, rounds,
-                qPrintable(Options.trimmed()));
+                qPrintable(Bench::MpegOptions.trimmed()));
     for (int side = 0; side < 3; ++side)
         std::printf("%-22s %lld ms\n", SideNames[side], static_cast<long long>(total[side]));
     std::printf("ratio --jobs 2 / parallel -j2: %.3f (median of the rounds %.3f; goal <= 1.05)\n",

@@ -28,13 +28,7 @@
 
 namespace {
 
-const QString Options = QStringLiteral(" -c:v mpeg4 -q:v 5 -c:a aac");
 
-// A profile that builds exactly Options.
-const char *const BenchProfile = "[Main]\nType=mp4\nPara=3\n0=Video Codec\n1=Quality\n2=Audio Codec\n"
-                                 "[Video Codec]\nSort=1\nReadOnly=1\nList=0\ncmd=-c:v\nCaption=MPEG-4\nValue=mpeg4\n"
-                                 "[Quality]\ncmd=-q:v\nCaption=5,\nValue=5,\nIndex=0\n"
-                                 "[Audio Codec]\nSort=2\nReadOnly=1\nList=0\ncmd=-c:a\nCaption=AAC\nValue=aac\n";
 
 QString durationText(int seconds) { return QStringLiteral("00:%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0')); }
 
@@ -59,7 +53,7 @@ qint64 throughRun(const QStringList &sources, int seconds, const QString &outDir
     config.EncoderPath = encoderPath();
     config.OutputFolder = outDir;
     config.OutputExt = QStringLiteral(".mp4");
-    config.RunOptions = Options;
+    config.RunOptions = Bench::MpegOptions;
     bool ok = false;
     QEventLoop loop;
     QObject::connect(&run, &BatchRun::runFinished, &loop, [&](BatchRun::Outcome outcome, int failed, int) {
@@ -83,7 +77,7 @@ qint64 direct(const QStringList &sources, const QString &outDir)
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.setStandardInputFile(QProcess::nullDevice());
-        p.start(encoderPath(), EncoderArguments(src, Options, out));
+        p.start(encoderPath(), EncoderArguments(src, Bench::MpegOptions, out));
         if (!p.waitForFinished(120000) || p.exitCode() != 0)
             return -1;
         p.readAll();
@@ -136,22 +130,6 @@ qint64 throughCli(const QString &cli, const QStringList &sources, const QString 
     return runCli(cli, cliArgs(sources, outDir)) == 0 ? clock.elapsed() : -1;
 }
 
-// The tool's program directory; the tool's path in it, or empty when it could not be made.
-QString makeCliProgramDir(const QString &dir)
-{
-    const QString appDir = Bench::makeProgramDir(dir, Bench::ffmpegPath(), false);
-    if (appDir.isEmpty() || !QDir().mkpath(appDir + QStringLiteral("Profiles")))
-        return QString();
-    QFile profile(appDir + QStringLiteral("Profiles/Bench.apf"));
-    QFile prefs(appDir + QStringLiteral("Preferences.ini"));
-    if (!profile.open(QIODevice::WriteOnly) || profile.write(BenchProfile) < 0 || !prefs.open(QIODevice::WriteOnly)
-        || prefs.write("[Main]\nVersion=3.0\n") < 0)
-        return QString();
-    const QString cli = appDir + QStringLiteral("orvelle-cli");
-    if (!Bench::copyFile(Bench::builtAppDir() + QStringLiteral("orvelle-cli"), cli))
-        return QString();
-    return cli;
-}
 
 enum Side { Direct, Run, Cli, Probes };
 const char *const SideNames[] = {"direct", "run", "orvelle-cli", "probes"};
@@ -168,15 +146,9 @@ int main(int argc, char *argv[])
     std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
 
     QTemporaryDir dir;
-    QStringList sources;
-    for (int i = 0; i < n; ++i) {
-        const QString path = dir.filePath(QStringLiteral("clip%1.mp4").arg(i));
-        if (!Bench::makeClip(path, seconds, QStringLiteral("320x240"))) {
-            std::fprintf(stderr, "could not generate %s\n", qPrintable(path));
-            return 1;
-        }
-        sources.append(path);
-    }
+    const QStringList sources = Bench::makeClips(dir.path(), n, seconds, QStringLiteral("320x240"));
+    if (sources.isEmpty())
+        return 1;
     const QString outRun = dir.filePath(QStringLiteral("run/")), outDirect = dir.filePath(QStringLiteral("direct/")),
                   outCli = dir.filePath(QStringLiteral("cli/"));
     for (const QString &out : {outRun, outDirect, outCli})
@@ -185,7 +157,7 @@ int main(int argc, char *argv[])
     std::vector<Side> sides{Direct, Run};
     QString cli;
     if (QFileInfo(Bench::builtAppDir() + QStringLiteral("orvelle-cli")).isExecutable()) {
-        cli = makeCliProgramDir(dir.filePath(QStringLiteral("cli-program")));
+        cli = Bench::makeCliProgramDir(dir.filePath(QStringLiteral("cli-program")));
         if (cli.isEmpty()) {
             std::fprintf(stderr, "could not make the command-line tool's program directory\n");
             return 1;
@@ -195,9 +167,9 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "orvelle-cli --dry-run failed:\n%s\n", dryRun.constData());
             return 1;
         }
-        if (!dryRun.contains(Options.toUtf8()))
+        if (!dryRun.contains(Bench::MpegOptions.toUtf8()))
             std::printf("note: orvelle-cli's dry run does not show the options \"%s\":\n%s\n",
-                        qPrintable(Options.trimmed()), dryRun.constData());
+                        qPrintable(Bench::MpegOptions.trimmed()), dryRun.constData());
         sides.push_back(Cli);
         sides.push_back(Probes);
     }
@@ -232,7 +204,7 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("%d clips of %d s (320x240), %d rounds, options \"%s\"\n", n, seconds, rounds,
-                qPrintable(Options.trimmed()));
+                qPrintable(Bench::MpegOptions.trimmed()));
     std::printf("through the run: %lld ms\n", static_cast<long long>(total[Run]));
     std::printf("direct:          %lld ms\n", static_cast<long long>(total[Direct]));
     if (cli.isEmpty())

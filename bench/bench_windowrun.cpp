@@ -43,11 +43,6 @@
 
 namespace {
 
-const QString Options = QStringLiteral(" -c:v mpeg4 -q:v 5 -c:a aac");
-const char *const BenchProfile = "[Main]\nType=mp4\nPara=3\n0=Video Codec\n1=Quality\n2=Audio Codec\n"
-                                 "[Video Codec]\nSort=1\nReadOnly=1\nList=0\ncmd=-c:v\nCaption=MPEG-4\nValue=mpeg4\n"
-                                 "[Quality]\ncmd=-q:v\nCaption=5,\nValue=5,\nIndex=0\n"
-                                 "[Audio Codec]\nSort=2\nReadOnly=1\nList=0\ncmd=-c:a\nCaption=AAC\nValue=aac\n";
 
 double cpuMs()
 {
@@ -64,7 +59,7 @@ qint64 direct(const QStringList &sources, const QString &outDir)
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.setStandardInputFile(QProcess::nullDevice());
-        p.start(Bench::ffmpegPath(), EncoderArguments(src, Options, outDir + QFileInfo(src).completeBaseName() + QStringLiteral(".mp4")));
+        p.start(Bench::ffmpegPath(), EncoderArguments(src, Bench::MpegOptions, outDir + QFileInfo(src).completeBaseName() + QStringLiteral(".mp4")));
         if (!p.waitForFinished(120000) || p.exitCode() != 0)
             return -1;
         p.readAll();
@@ -127,24 +122,14 @@ int main(int argc, char *argv[])
     std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
 
     QTemporaryDir dir;
-    QStringList sources;
-    for (int i = 0; i < n; ++i) {
-        const QString path = dir.filePath(QStringLiteral("clips/clip%1.mp4").arg(i));
-        QDir().mkpath(QFileInfo(path).path());
-        if (!Bench::makeClip(path, seconds, QStringLiteral("320x240"))) {
-            std::fprintf(stderr, "could not generate %s\n", qPrintable(path));
-            return 1;
-        }
-        sources.append(path);
-    }
+    const QStringList sources = Bench::makeClips(dir.filePath(QStringLiteral("clips")), n, seconds, QStringLiteral("320x240"));
+    if (sources.isEmpty())
+        return 1;
     const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), false);
-    QDir().mkpath(appDir + QStringLiteral("Profiles"));
-    QFile profile(appDir + QStringLiteral("Profiles/Bench.apf"));
-    if (appDir.isEmpty() || !profile.open(QIODevice::WriteOnly) || profile.write(BenchProfile) < 0) {
+    if (!Bench::writeBenchProfile(appDir)) {
         std::fprintf(stderr, "could not make the program directory\n");
         return 1;
     }
-    profile.close();
     const QString outWindow = dir.filePath(QStringLiteral("window/")), outDirect = dir.filePath(QStringLiteral("direct/"));
     QDir().mkpath(outWindow);
     QDir().mkpath(outDirect);
@@ -205,7 +190,7 @@ int main(int argc, char *argv[])
                     r + 1, static_cast<long long>(w.ms), w.cpuMs, cpuPerSecond.back(), static_cast<long long>(d),
                     ratios.back());
     }
-    if (!commandLine.contains(Options))
+    if (!commandLine.contains(Bench::MpegOptions))
         std::printf("note: the window's command line differs from the direct one: %s\n", qPrintable(commandLine));
     std::printf("%d clips of %d s (320x240), %d rounds, %s, %d at once in the window\n", n, seconds, rounds,
                 qPrintable(QGuiApplication::platformName()), jobs);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace Bench {
@@ -95,6 +96,51 @@ double median(std::vector<double> values)
 int intArg(const QStringList &args, int i, int fallback, int min)
 {
     return args.size() > i ? std::max(min, args[i].toInt()) : fallback;
+}
+
+const QString MpegOptions = QStringLiteral(" -c:v mpeg4 -q:v 5 -c:a aac");
+
+bool writeBenchProfile(const QString &appDir, bool preferences)
+{
+    static const char *const Profile = "[Main]\nType=mp4\nPara=3\n0=Video Codec\n1=Quality\n2=Audio Codec\n"
+                                       "[Video Codec]\nSort=1\nReadOnly=1\nList=0\ncmd=-c:v\nCaption=MPEG-4\nValue=mpeg4\n"
+                                       "[Quality]\ncmd=-q:v\nCaption=5,\nValue=5,\nIndex=0\n"
+                                       "[Audio Codec]\nSort=2\nReadOnly=1\nList=0\ncmd=-c:a\nCaption=AAC\nValue=aac\n";
+    if (appDir.isEmpty() || !QDir().mkpath(appDir + QStringLiteral("Profiles")))
+        return false;
+    QFile profile(appDir + QStringLiteral("Profiles/Bench.apf"));
+    if (!profile.open(QIODevice::WriteOnly) || profile.write(Profile) < 0)
+        return false;
+    if (!preferences)
+        return true;
+    QFile prefs(appDir + QStringLiteral("Preferences.ini"));
+    return prefs.open(QIODevice::WriteOnly) && prefs.write("[Main]\nVersion=3.0\n") >= 0;
+}
+
+QString makeCliProgramDir(const QString &dir)
+{
+    const QString appDir = makeProgramDir(dir, ffmpegPath(), false);
+    if (!writeBenchProfile(appDir, true))
+        return QString();
+    const QString cli = appDir + QStringLiteral("orvelle-cli");
+    if (!copyFile(builtAppDir() + QStringLiteral("orvelle-cli"), cli))
+        return QString();
+    return cli;
+}
+
+QStringList makeClips(const QString &folder, int count, int seconds, const QString &size)
+{
+    QStringList clips;
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString path = QDir(folder).filePath(QStringLiteral("clip%1.mp4").arg(i));
+        if (!makeClip(path, seconds, size)) {
+            std::fprintf(stderr, "could not generate %s\n", qPrintable(path));
+            return {};
+        }
+        clips.append(path);
+    }
+    return clips;
 }
 
 }  // namespace Bench

@@ -24,6 +24,19 @@ QString makeProgramDir(const QString &dir, const QString &encoder, bool shippedD
 // Copies a file, replacing the target.
 bool copyFile(const QString &from, const QString &to);
 
+// The encoder options the conversion benchmarks compare, and a one-profile "Bench" that
+// builds exactly them.
+extern const QString MpegOptions;
+// Writes Profiles/Bench.apf (and, with preferences, a Preferences.ini) into the program
+// directory appDir; false when it could not.
+bool writeBenchProfile(const QString &appDir, bool preferences = false);
+// A throw-away program directory in dir for orvelle-cli with the Bench profile; the
+// tool's path in it, or empty when it could not be made (is orvelle-cli built?).
+QString makeCliProgramDir(const QString &dir);
+// count generated clips of seconds at size in folder ("clip0.mp4", ...); empty (with a
+// message) when one could not be made.
+QStringList makeClips(const QString &folder, int count, int seconds, const QString &size);
+
 // "1.23 0.98 0.75": the 1, 5 and 15 minute load averages.
 QString loadAverage();
 // The system's monotonic clock in nanoseconds (the same clock in every process).
