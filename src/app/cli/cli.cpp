@@ -136,21 +136,13 @@ void ApplyCutTimes(TaskList &tasks, const CliOptions &o, const QString &outputEx
 
 void PrintDryRun(const TaskList &tasks, const BatchRunConfig &config)
 {
-    QList<ltvItemData> records;
-    for (int row = 0; row < tasks.count(); ++row) {
-        ltvItemData r;
-        tasks.ReadTaskRow(row, ColAll, r);
-        records.append(r);
-    }
     // Planned as the run plans them, so the names shown are the names a run writes.
-    RunNames names = RunNamesOf(config, records);
-    for (int row = 0; row < records.size(); ++row) {
-        const ltvItemData &r = records[row];
+    for (const PlannedTask &task : PlanTasks(tasks, config)) {
+        const ltvItemData &r = task.Record;
+        const TaskPlan &plan = task.Plan;
         line(r.SourceFile);
         line(QStringLiteral("  Length: ") + r.Duration);
         line(QStringLiteral("  Size: ") + r.FrameSize.trimmed());
-        const std::optional<MediaInfo> media = CachedMediaInfo(r.SourceFile);
-        const TaskPlan plan = PlanTask(config, r, row, names, media ? &*media : nullptr);
         line(QStringLiteral("  Command line:") + plan.CommandLine);
         for (const QString &text : plan.Media.lines())
             line(QStringLiteral("  Plan: ") + text);
