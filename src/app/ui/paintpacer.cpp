@@ -19,7 +19,7 @@ void TPaintPacer::setPacing(bool on)
         return;
     m_pacing = on;
     if (on) {
-        m_letThrough = m_held = 0;
+        m_held = 0;
         // On the application: it hears of the window's update requests and of the
         // user's input anywhere, in the window's dialogs too.
         qApp->installEventFilter(this);
@@ -78,7 +78,6 @@ bool TPaintPacer::eventFilter(QObject *watched, QEvent *event)
         m_timer.stop();
         m_holding = false;
         m_lastPaint.start();
-        ++m_letThrough;
         return false;
     }
     // Even after a quiet interval the paint waits for the event loop: a bar repaints at

@@ -27,8 +27,7 @@ public:
     // Paints what is held back now (a state that must be seen before the next step).
     void flush();
 
-    // How many paints were let through and held back since pacing was turned on.
-    int paintsLetThrough() const { return m_letThrough; }
+    // How many update requests were held back since pacing was turned on.
     int paintsHeld() const { return m_held; }
 
 protected:
@@ -40,5 +39,5 @@ private:
     QElapsedTimer m_lastPaint, m_lastInput;
     const int m_intervalMs;
     bool m_pacing = false, m_holding = false, m_sending = false;
-    int m_letThrough = 0, m_held = 0;
+    int m_held = 0;
 };
