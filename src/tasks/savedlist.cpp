@@ -184,9 +184,11 @@ QStringList SavedListFiles::takeLeftLists()
     QStringList lists;
     if (!m_own.isEmpty() && QFileInfo::exists(m_own))
         lists.append(m_own);
+    // One look at the folder for the names that are there.
+    const QStringList present = QDir(m_dir).entryList({QStringLiteral("Tasks*.list")}, QDir::Files);
     for (int n = 1; n <= MostFiles; ++n) {
         const QString path = m_dir + SlotName(n);
-        if (path == m_own || !QFileInfo::exists(path))
+        if (path == m_own || !present.contains(SlotName(n)))
             continue;
         const int fd = TryLock(path);
         if (fd < 0)
