@@ -411,10 +411,7 @@ void BatchRun::refuseTask(Slot &slot, const TaskPlan &plan)
         m_doneSeconds += slot.task.ClipLengthSecs;
     else if (m_unknownLengths > 0)
         --m_unknownLengths;
-    double done = m_doneSeconds;
-    for (const auto &other : m_slots)
-        done += other->currentSeconds;
-    m_totalPercent = ProgressPercent(done, runSeconds(), m_totalPercent);
+    updateTotal();
     if (m_slots.empty() && wasCurrent && m_index < m_count - 1)
         m_currentPercent = 0;
     emitProgress();
@@ -469,10 +466,7 @@ void BatchRun::handleRead(Slot &slot, const QByteArray &bytes)
         // at a time, the run panel's bar says it.
         if (m_jobs > 1)
             m_tasks.setTaskPercent(slot.row, slot.percent);
-        double done = m_doneSeconds;
-        for (const auto &other : m_slots)
-            done += other->currentSeconds;
-        m_totalPercent = ProgressPercent(done, runSeconds(), m_totalPercent);
+        updateTotal();
         updateCurrent();
         emitProgress();
     }
@@ -541,10 +535,7 @@ void BatchRun::finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitSta
     }
     if (ok && slot.taskSeconds != 0)
         slot.percent = 100;
-    double done = m_doneSeconds;
-    for (const auto &other : m_slots)
-        done += other->currentSeconds;
-    m_totalPercent = ProgressPercent(done, runSeconds(), m_totalPercent);
+    updateTotal();
     // The current bar: the next running task's (updateCurrent); 0 between tasks; the last
     // task's at the end.
     if (m_slots.empty() && wasCurrent)
@@ -704,6 +695,15 @@ double BatchRun::runSeconds() const
     if (m_unknownLengths <= 0 || known <= 0)
         return m_totalSeconds;
     return m_totalSeconds + m_unknownLengths * (m_totalSeconds / known);
+}
+
+void BatchRun::updateTotal()
+{
+    // The finished tasks' seconds and the running tasks' progress.
+    double done = m_doneSeconds;
+    for (const auto &slot : m_slots)
+        done += slot->currentSeconds;
+    m_totalPercent = ProgressPercent(done, runSeconds(), m_totalPercent);
 }
 
 void BatchRun::emitProgress() { Q_EMIT progressChanged(m_currentPercent, m_totalPercent); }

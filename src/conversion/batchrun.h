@@ -271,6 +271,7 @@ private:
     void endRun(Outcome outcome);
     void emitProgress();
     void updateCurrent();
+    void updateTotal();
     void signalEncoders(int signal);
     void endTaskLog(Slot &slot, const QString &status, const QString &reason);
     void learnLength(Slot &slot, const QByteArray &bytes);
