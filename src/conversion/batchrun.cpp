@@ -275,7 +275,8 @@ void BatchRun::startTask(Slot &slot)
     m_tasks.ReadTaskRow(slot.row, ColAll, slot.task);
     if (&slot == currentSlot())
         m_row = slot.row;
-    m_lastFileName = QFileInfo(slot.task.SourceFile).fileName();
+    slot.fileName = QFileInfo(slot.task.SourceFile).fileName();
+    m_lastFileName = slot.fileName;
     writeStatus(slot, TaskStatus::Converting);
     Q_EMIT taskStarted(slot.row, m_lastFileName);
 
@@ -638,7 +639,7 @@ void BatchRun::updateCurrent()
     m_row = current->row;
     m_currentPercent = current->percent;
     m_commandLine = current->commandLine;
-    m_lastFileName = QFileInfo(current->task.SourceFile).fileName();
+    m_lastFileName = current->fileName;
 }
 
 void BatchRun::endRun(Outcome outcome)
@@ -835,7 +836,7 @@ QString BatchRun::fileProgressText() const
     const Slot *current = currentSlot();
     if (!current || !isRunning())
         return FileProgressText(m_lastFileName, -1, 0);
-    return FileProgressText(QFileInfo(current->task.SourceFile).fileName(), fileSecondsLeft(), current->speed);
+    return FileProgressText(current->fileName, fileSecondsLeft(), current->speed);
 }
 
 const TaskLogRecord *BatchRun::taskLog(const QString &source) const

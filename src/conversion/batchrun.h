@@ -237,6 +237,7 @@ private:
         int percent = 0;
         double speed = 0;
         ltvItemData task;
+        QString fileName;  // the source's name without its folder
         QString output;
         QString commandLine;
         MediaInfo media;                // what the source holds
