@@ -383,6 +383,21 @@ private Q_SLOTS:
         QVERIFY(f.tbtnStart->isEnabled());
     }
 
+    // A run that ends before the clock's first tick shows its elapsed time all the same.
+    void clockOfAShortRun()
+    {
+        auto s = setup();
+        TMainForm &f = *s->form;
+        f.EncoderPath = RunHelpers::writeScript(s->appDir + QStringLiteral("instant.sh"),
+                                                "#!/bin/sh\nfor last; do :; done\necho x > \"$last\"\n");
+        add(*s, QStringLiteral("a.mp4"));
+        f.tbtnStart->click();
+        waitForEnd(f);
+        QCOMPARE(statuses(f.Tasks), QStringList{"Complete"});
+        QCOMPARE(f.labElapsed->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(f.labRemaining->text(), QStringLiteral("00:00:00"));
+    }
+
     // A run that ends shows no time left beside its 100 %, whatever the last estimate was.
     void noTimeLeftAtTheEnd()
     {

@@ -171,6 +171,8 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
                 RunState = 0;
                 return;
             }
+            // The clock shows its time also for a run that ended before its first tick.
+            SetLabelText(labElapsed, Clock.elapsedText());
             // At its end a run has no time left, whatever the last estimate said.
             if (outcome == BatchRun::Completed) {
                 Clock.RemainingSeconds = 0;
