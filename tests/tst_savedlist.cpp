@@ -171,6 +171,32 @@ private Q_SLOTS:
         QTRY_COMPARE(ReadUnfinishedTasks(path).size(), 2999);
     }
 
+    // What the file does not hold is not written: a converting task's percentage (shown
+    // twice a second during a run) and a text set again as it was. Each save is synced to
+    // the disk.
+    void saverWritesOnlyChanges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(SavedListFileName));
+        TaskList tasks;
+        TaskListSaver saver(tasks, path, 0);
+        tasks.appendTasks({Record(QStringLiteral("/v/a.mp4"), QStringLiteral("Converting")),
+                           Record(QStringLiteral("/v/b.mp4"), QStringLiteral("OK"))});
+        QTRY_COMPARE(saver.saveCount(), 1);
+        for (int percent = 0; percent <= 100; percent += 10) {
+            tasks.setTaskPercent(0, percent);
+            QCoreApplication::processEvents();
+        }
+        tasks.setCell(1, 2, QStringLiteral("OK"));
+        tasks.setCell(0, 2, QStringLiteral("Complete"));
+        tasks.setCell(0, 2, QStringLiteral("Converting"));
+        QTest::qWait(50);
+        QCOMPARE(saver.saveCount(), 1);
+        tasks.setCell(0, 2, QStringLiteral("Complete"));
+        QTRY_COMPARE(saver.saveCount(), 2);
+        QCOMPARE(ReadUnfinishedTasks(path).size(), 1);
+    }
+
     // A window that closes while the question is open (SIGTERM, the desktop session's end)
     // has not been answered: the saved tasks stay for the next start. No lets them go.
     // Two programs open at once keep a list each; when both have ended, the next start

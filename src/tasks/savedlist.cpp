@@ -2,6 +2,7 @@
 
 #include "tasks/tasklist.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,12 +53,28 @@ QString Unescape(const QByteArray &field)
 }
 }  // namespace
 
-bool SaveTaskList(const QString &path, const TaskList &tasks, QString *error)
+QByteArray TaskListText(const TaskList &tasks)
 {
     bool unfinished = false;
     for (int row = 0; row < tasks.count() && !unfinished; ++row)
         unfinished = tasks.cell(row, 2) != Complete;
-    if (!unfinished) {
+    if (!unfinished)
+        return {};
+    QByteArray text = Header + '\n';
+    for (int row = 0; row < tasks.count(); ++row) {
+        for (int code = -1; code <= 9; ++code) {
+            if (code > -1)
+                text += '\t';
+            text += Escape(tasks.cell(row, code));
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+bool WriteTaskListText(const QString &path, const QByteArray &text, QString *error)
+{
+    if (text.isEmpty()) {
         if (QFile::exists(path) && !QFile::remove(path)) {
             if (error)
                 *error = QStringLiteral("%1: cannot be removed").arg(path);
@@ -74,19 +91,6 @@ bool SaveTaskList(const QString &path, const TaskList &tasks, QString *error)
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
-    QByteArray text = Header + '\n';
-    for (int row = 0; row < tasks.count(); ++row) {
-        for (int code = -1; code <= 9; ++code) {
-            if (code > -1)
-                text += '\t';
-            text += Escape(tasks.cell(row, code));
-        }
-        text += '\n';
-        if (text.size() > (1 << 20)) {
-            file.write(text);
-            text.clear();
-        }
-    }
     file.write(text);
     if (!file.commit()) {
         if (error)
@@ -94,6 +98,11 @@ bool SaveTaskList(const QString &path, const TaskList &tasks, QString *error)
         return false;
     }
     return true;
+}
+
+bool SaveTaskList(const QString &path, const TaskList &tasks, QString *error)
+{
+    return WriteTaskListText(path, TaskListText(tasks), error);
 }
 
 QVector<ltvItemData> ReadUnfinishedTasks(const QString &path)
@@ -219,7 +228,12 @@ TaskListSaver::TaskListSaver(TaskList &tasks, const QString &path, int intervalM
     connect(model, &QAbstractItemModel::rowsInserted, this, changed);
     connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(model, &QAbstractItemModel::rowsMoved, this, changed);
-    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    // A converting task's percentage is shown, not kept: it comes without EditRole.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.isEmpty() || roles.contains(Qt::EditRole))
+                    TaskListSaver::changed();
+            });
     connect(model, &QAbstractItemModel::modelReset, this, changed);
     connect(model, &QAbstractItemModel::layoutChanged, this, changed);
 }
@@ -254,8 +268,16 @@ void TaskListSaver::save()
     m_sinceSave.start();
     if (m_path.isEmpty())
         return;  // no list of its own could be taken: nothing is kept
+    // A change that leaves the file's text as it is (a status set again, a row moved and
+    // moved back) is not written again: each save is synced to the disk.
+    const QByteArray text = TaskListText(m_tasks);
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
+    if (m_written && digest == m_writtenDigest)
+        return;
     ++m_saves;
     QString error;
-    if (!SaveTaskList(m_path, m_tasks, &error))
+    m_written = WriteTaskListText(m_path, text, &error);
+    m_writtenDigest = digest;
+    if (!m_written)
         qWarning("orvelle: the task list cannot be saved: %s", qPrintable(error));
 }

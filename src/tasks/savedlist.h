@@ -28,6 +28,10 @@ inline constexpr const char *SavedListFileName = "Tasks.list";
 // (every status "Complete", or no task). False, with the reason in error, when it could
 // not be written.
 bool SaveTaskList(const QString &path, const TaskList &tasks, QString *error = nullptr);
+// The file's text for the list; empty when no task is unfinished (no file is kept).
+QByteArray TaskListText(const TaskList &tasks);
+// Writes text into path whole, or removes path when text is empty (SaveTaskList).
+bool WriteTaskListText(const QString &path, const QByteArray &text, QString *error = nullptr);
 // The unfinished tasks saved in path, in their order: every task whose status is not
 // "Complete"; a task that was "Converting" reads "Stop" (its conversion was cut off).
 // Empty when there is no file or it is not a saved list; lines that are not whole tasks
@@ -93,5 +97,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceSave;
     bool m_dirty = false;
-    int m_saves = 0;
+    int m_saves = 0;  // files written (or removed); a save with nothing new writes nothing
+    bool m_written = false;
+    QByteArray m_writtenDigest;
 };
