@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -48,6 +50,40 @@ public:
         painter->setBrush(QColor(0, 0, 0, 3));
         painter->drawRoundedRect(frame, 2, 2);
         painter->restore();
+    }
+    // A progress bar's groove, as Fusion draws it, kept as a picture: it does not change with
+    // the value, and Fusion's antialiased outline costs far more than the copy. The bars are
+    // painted twice a second during a run.
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option);
+        if (element != CE_ProgressBarGroove || !bar || option->rect.isEmpty() || option->rect.width() > 4096
+            || option->rect.height() > 256) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QString key = QStringLiteral("orvelle-groove-%1x%2-%3-%4-%5-%6")
+                                .arg(option->rect.width())
+                                .arg(option->rect.height())
+                                .arg(ratio)
+                                .arg(option->palette.cacheKey())
+                                .arg(uint(option->state))
+                                .arg(int(option->direction));
+        QPixmap groove;
+        if (!QPixmapCache::find(key, &groove)) {
+            groove = QPixmap((QSizeF(option->rect.size()) * ratio).toSize());
+            groove.setDevicePixelRatio(ratio);
+            groove.fill(Qt::transparent);
+            QPainter p(&groove);
+            QStyleOptionProgressBar local(*bar);
+            local.rect = QRect(QPoint(0, 0), option->rect.size());
+            QProxyStyle::drawControl(element, &local, &p, widget);
+            p.end();
+            QPixmapCache::insert(key, groove);
+        }
+        painter->drawPixmap(option->rect.topLeft(), groove);
     }
 };
 }  // namespace
