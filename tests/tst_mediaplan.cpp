@@ -157,6 +157,36 @@ private Q_SLOTS:
         QCOMPARE(info.DurationSecs, duration);
     }
 
+    // What the run was told of a source holds while the file stays as it was; a file written
+    // again (even to the same size) or removed is described anew.
+    void cachedDescriptionFollowsTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.avi"));
+        const auto write = [&](const QByteArray &bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        };
+        write("12345678");
+        const MediaInfo told = ParseMediaInfo(QStringLiteral("  Stream #0:0: Audio: mp3, 44100 Hz\n"));
+        StoreMediaInfo(path, told);
+        QVERIFY(CachedMediaInfo(path).has_value());
+        QCOMPARE(Summary(*CachedMediaInfo(path)), QStringLiteral("0:audio:mp3"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(!CachedMediaInfo(path).has_value());
+        StoreMediaInfo(path, told);
+        QVERIFY(CachedMediaInfo(path).has_value());
+        write("1234567");
+        QVERIFY(!CachedMediaInfo(path).has_value());
+        QFile::remove(path);
+        QVERIFY(!CachedMediaInfo(path).has_value());
+        ForgetMediaInfo();
+    }
+
     void batchSectionOfSecondInput()
     {
         // A batch's section for input #1 describes the second file with its own numbers.

@@ -2,13 +2,13 @@
 
 #include "tasks/timevalues.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <sys/stat.h>
 
 double MediaStream::sar() const { return SarNum > 0 && SarDen > 0 ? double(SarNum) / SarDen : 1.0; }
 
@@ -170,10 +170,25 @@ bool IsPictureSubtitle(const QString &codec)
 // ---- the cache
 
 namespace {
-struct CachedEntry
+// A file's size and time of change, read in one stat: the file is described again when
+// either differs. (QFileInfo's time comes as local time, whose conversion cost more than
+// the rest of a task's start.)
+struct FileStamp
 {
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp &o) const { return size == o.size && modifiedNs == o.modifiedNs; }
+};
+std::optional<FileStamp> StampOf(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+struct CachedEntry
+{
+    FileStamp stamp;
     MediaInfo info;
 };
 QMutex cacheLock;
@@ -186,14 +201,14 @@ QHash<QString, CachedEntry> &cache()
 
 void StoreMediaInfo(const QString &path, const MediaInfo &info)
 {
-    const QFileInfo file(path);
-    if (!file.isFile() || !info.Described)
+    const std::optional<FileStamp> stamp = StampOf(path);
+    if (!stamp || !info.Described)
         return;
     QMutexLocker lock(&cacheLock);
     // Bounded: a session that adds many thousands of files starts over.
     if (cache().size() > 20000)
         cache().clear();
-    cache().insert(path, CachedEntry{file.size(), file.lastModified(), info});
+    cache().insert(path, CachedEntry{*stamp, info});
 }
 
 std::optional<MediaInfo> CachedMediaInfo(const QString &path)
@@ -202,8 +217,8 @@ std::optional<MediaInfo> CachedMediaInfo(const QString &path)
     const auto it = cache().constFind(path);
     if (it == cache().constEnd())
         return std::nullopt;
-    const QFileInfo file(path);
-    if (!file.isFile() || file.size() != it->size || file.lastModified() != it->modified)
+    const std::optional<FileStamp> stamp = StampOf(path);
+    if (!stamp || !(*stamp == it->stamp))
         return std::nullopt;
     return it->info;
 }
