@@ -281,7 +281,12 @@ private Q_SLOTS:
         form->ProbeMediaInfo(first);
         QCOMPARE(form->ProbeDuration, QStringLiteral("00:00:04.0"));
         QCOMPARE(form->ProbeFrameSize, QStringLiteral(" 64x48"));
+        QCOMPARE(form->Memo1Text().section('\n', 0, 0), ProbeCommandLine(first));
+        form->show();
+        form->Memo1->show();  // a memo that is shown holds the text itself
         QCOMPARE(form->Memo1->toPlainText().section('\n', 0, 0), ProbeCommandLine(first));
+        form->Memo1->hide();
+        form->hide();
 
         QVERIFY(QFile::remove(appDir + "wmaspi.dll"));
         form->AddTaskFile(dir.filePath("b.avi"));

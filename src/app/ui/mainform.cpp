@@ -82,6 +82,7 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     buildMainArea();
     Memo1 = new QPlainTextEdit(this);
     Memo1->hide();
+    Memo1->installEventFilter(this);
     timerTime = new QTimer(this);
     PaintPacer = new TPaintPacer(this);
     timerTime->setInterval(1000);
@@ -530,6 +531,10 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         FormResize();
     if (watched == panBottomLeft && event->type() == QEvent::LayoutRequest)
         LayOutRunPanel(panBottomLeft->width());
+    if (watched == Memo1 && event->type() == QEvent::Show && !Memo1Pending.isNull()) {
+        Memo1->setPlainText(Memo1Pending);
+        Memo1Pending = QString();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -243,9 +243,21 @@ void TMainForm::ShowRunOutput()
 {
     if (RunOutputPending.isNull())
         return;
-    Memo1->setPlainText(RunOutputPending);
+    SetMemo1Text(RunOutputPending);
     RunOutputPending = QString();
 }
+
+void TMainForm::SetMemo1Text(const QString &text)
+{
+    if (Memo1->isVisible()) {
+        Memo1Pending = QString();
+        Memo1->setPlainText(text);
+    } else {
+        Memo1Pending = text.isNull() ? QStringLiteral("") : text;
+    }
+}
+
+QString TMainForm::Memo1Text() const { return Memo1Pending.isNull() ? Memo1->toPlainText() : Memo1Pending; }
 
 void TMainForm::CompletionActions(int failed, int total)
 {

@@ -59,7 +59,7 @@ void TMainForm::connectTaskHandlers()
     Intake->outputExt = [this] { return OutputExt; };
     connect(Intake, &TaskIntake::rowsAppended, this, [this](int, int) { EnableListCommandsIfAny(); });
     connect(Intake, &TaskIntake::probeOutput, this, [this](const QString &commandLine, const QString &output) {
-        Memo1->setPlainText(commandLine + QLatin1Char('\n') + output);
+        SetMemo1Text(commandLine + QLatin1Char('\n') + output);
     });
     connect(Intake, &TaskIntake::finished, this, [this] {
         // Files chosen in the open dialog into an empty list: the only task is shown.
@@ -198,7 +198,7 @@ void TMainForm::ProbeMediaInfo(const QString &path)
     ProbeFrameSize = r.FrameSize;
     ProbeStart = r.Start;
     ProbeEnd = r.End;
-    Memo1->setPlainText(ProbeCommandLine(path) + QLatin1Char('\n') + prober.lastOutput());
+    SetMemo1Text(ProbeCommandLine(path) + QLatin1Char('\n') + prober.lastOutput());
 }
 
 void TMainForm::TerminateEncoder()
