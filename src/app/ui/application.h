@@ -18,8 +18,9 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// The program's look: Fusion, drawing itself two things Fusion reads from images: the tool
-// bar's overflow button (made with every tool bar) and the group box frame.
+// The program's look (ProgramStyle): Fusion, with the tool bar's overflow button and the
+// group box frame drawn by the program, and the parts painted again and again during a run
+// put together from pieces drawn once.
 void UseProgramStyle();
 
 // Shows an error's text in a message box over the active window.
