@@ -12,6 +12,7 @@
 #include "shell/ui/folderpicker.h"
 #include "tasks/taskrecord.h"
 #include "tasks/ui/repaintbatcher.h"
+#include "tasks/ui/textdelegate.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -166,6 +167,7 @@ void TMainForm::buildMainArea()
     TaskRepaintBatcher = new TRepaintBatcher(ltvTask, Tasks.model());  // before the view hears of the model
     ltvTask->setModel(Tasks.model());
     ltvTask->setSelectionModel(Tasks.selection());
+    ltvTask->setItemDelegate(new TTextDelegate(ltvTask));
     ltvTask->setRootIsDecorated(false);
     ltvTask->setItemsExpandable(false);
     ltvTask->setUniformRowHeights(true);

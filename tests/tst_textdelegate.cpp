@@ -1,0 +1,85 @@
+// The task list's text cells painted from kept layouts: the same pixels as Qt's own
+// delegate, in every state the list shows, and each text laid out once for its width.
+#include "app/ui/programstyle.h"
+#include "tasks/ui/textdelegate.h"
+
+#include <QtTest>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+class TestTextDelegate : public QObject
+{
+    Q_OBJECT
+    static QImage Shot(QTreeView &view)
+    {
+        QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.viewport()->render(&image);
+        return image;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setStyle(new ProgramStyle); }
+
+    void sameAsQtDelegate_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("nameWidth");
+        QTest::newRow("list") << true << false << 160;
+        QTest::newRow("locked during a run") << false << false << 160;
+        QTest::newRow("focused, current row") << true << true << 160;
+        QTest::newRow("narrow: names elided") << true << false << 45;
+    }
+    void sameAsQtDelegate()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, focused);
+        QFETCH(int, nameWidth);
+        QStandardItemModel model;
+        const QStringList rows[] = {
+            {QStringLiteral("/home/u/Videos/holiday 2019 — beach.mp4"), QStringLiteral("00:02:31"), QStringLiteral("Converting 45%")},
+            {QStringLiteral("Ünïcödé 映画 файл.mkv"), QStringLiteral("01:00:00"), QStringLiteral("Complete")},
+            {QStringLiteral("a.avi"), QString(), QStringLiteral("Error")},
+            {QStringLiteral("two\nlines.vob"), QStringLiteral("00:00:01"), QStringLiteral("OK")},
+        };
+        for (const QStringList &r : rows) {
+            QList<QStandardItem *> items;
+            for (const QString &t : r)
+                items << new QStandardItem(t);
+            model.appendRow(items);
+        }
+        model.item(1, 1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        model.item(0, 2)->setTextAlignment(Qt::AlignCenter);
+        QTreeView view;
+        view.setModel(&model);
+        view.setRootIsDecorated(false);
+        view.setUniformRowHeights(true);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.resize(420, 160);
+        view.setColumnWidth(0, nameWidth);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view.setCurrentIndex(model.index(2, 1));
+        if (focused)
+            view.setFocus();
+        view.setEnabled(enabled);
+        const QImage qt = Shot(view);
+        TTextDelegate delegate;
+        view.setItemDelegate(&delegate);
+        const QImage ours = Shot(view);
+        QCOMPARE(ours, qt);
+        // Painted again, every text comes from what was kept.
+        const int made = delegate.layoutsMade();
+        QVERIFY(made > 0);
+        QCOMPARE(Shot(view), qt);
+        QCOMPARE(delegate.layoutsMade(), made);
+        view.setItemDelegate(nullptr);
+    }
+};
+
+QTEST_MAIN(TestTextDelegate)
+#include "tst_textdelegate.moc"
