@@ -219,6 +219,32 @@ private Q_SLOTS:
                                  + all.right(20));
     }
 
+    // The log file's block is the log view's text in UTF-8, whatever the encoder wrote:
+    // line ends of every kind, no last line end, bytes that are not UTF-8.
+    void logFileBlockIsTheViewText_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("progress lines") << QByteArray("frame= 1\rframe= 2\r\nvideo:1kB\n") << QStringLiteral("Complete");
+        QTest::newRow("no last line end") << QByteArray("Input #0\r\nOutput #0") << QStringLiteral("Error");
+        QTest::newRow("CR at the very end") << QByteArray("a\r") << QStringLiteral("Converting");
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9 \xff\r\nok\n") << QStringLiteral("Complete");
+        QTest::newRow("nothing") << QByteArray() << QString();
+        QTest::newRow("UTF-8 names, NUL") << QByteArray("Ünï 映画\0x\n", 16) << QStringLiteral("Stop");
+    }
+    void logFileBlockIsTheViewText()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, status);
+        TaskLogRecord r;
+        r.CommandLine = QStringLiteral("\"/p/wmaspi.dll\" -i \"/v/Ünï.mp4\"");
+        r.Plan = QStringList{QStringLiteral("#0:0 video: converted"), QStringLiteral("#0:1 audio: kept")};
+        r.Status = status;
+        r.Reason = status == QStringLiteral("Error") ? QStringLiteral("the encoder failed") : QString();
+        r.Output.append(output);
+        QCOMPARE(r.utf8(), r.text().toUtf8());
+    }
+
     void failedList_data()
     {
         QTest::addColumn<int>("count");

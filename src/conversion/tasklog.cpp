@@ -67,6 +67,31 @@ QString TaskLogRecord::text() const
     return t;
 }
 
+QByteArray TaskLogRecord::utf8() const
+{
+    const QByteArray out = Output.text();
+    // Output that is not valid UTF-8 goes the long way, where each bad byte becomes U+FFFD.
+    if (!QByteArrayView(out).isValidUtf8())
+        return text().toUtf8();
+    QByteArray t = "Command line: " + CommandLine.toUtf8() + '\n';
+    for (const QString &line : Plan)
+        t += "Plan: " + line.toUtf8() + '\n';
+    t.reserve(t.size() + out.size() + 64);
+    // Line ends as text() makes them: CR LF and a lone CR both end a line.
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c != '\r')
+            t += c;
+        else if (i + 1 >= out.size() || out[i + 1] != '\n')
+            t += '\n';
+    }
+    if (!t.endsWith('\n'))
+        t += '\n';
+    if (!Status.isEmpty() && Status != QStringLiteral("Converting"))
+        t += "Status: " + Status.toUtf8() + (Reason.isEmpty() ? QByteArray() : ": " + Reason.toUtf8()) + '\n';
+    return t;
+}
+
 bool RunLogFile::open(const QString &folder)
 {
     close();
@@ -114,8 +139,8 @@ void RunLogFile::writeTask(int number, int count, const TaskLogRecord &record)
 {
     if (!m_file.isOpen())
         return;
-    const QString head = QStringLiteral("==== [%1/%2] %3\n").arg(number).arg(count).arg(record.Source);
-    const QByteArray block = (head + record.text() + QLatin1Char('\n')).toUtf8();
+    const QByteArray block = QStringLiteral("==== [%1/%2] %3\n").arg(number).arg(count).arg(record.Source).toUtf8()
+                             + record.utf8() + '\n';
     if (m_file.write(block) != block.size() || !m_file.flush()) {
         // A log cut off in the middle is not kept (nor reported as the run's log).
         fail(m_folder, m_file.errorString());

@@ -45,6 +45,8 @@ struct TaskLogRecord
     // The whole record as the log view and the log file show it: the command line, the
     // output, then the status and reason.
     QString text() const;
+    // The same in UTF-8, as the log file holds it.
+    QByteArray utf8() const;
 };
 
 // The log file of one run: "<date>_<time>.log" in the log folder, one block per task
