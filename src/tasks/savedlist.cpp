@@ -6,8 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -72,6 +73,53 @@ QByteArray TaskListText(const TaskList &tasks)
     return text;
 }
 
+namespace {
+// Writes bytes into path whole: into "<path>.saving" beside it, synced to the disk, then
+// renamed onto it, so that after any crash the file is the old list or the new one. The
+// list is this program's own (its lock is held), so the temporary name is fixed. Plain
+// system calls: QSaveFile's way (a nameless file linked in, then renamed) took twice the
+// time, and the list is saved up to once a second during a run.
+bool WriteWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temp = target + ".saving";
+    const auto fail = [&](int code) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    };
+    int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(errno);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int code = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(temp.constData());
+            return fail(code);
+        }
+        done += n;
+    }
+    if (::fdatasync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temp.constData());
+        return fail(code);
+    }
+    if (::close(fd) != 0 || ::rename(temp.constData(), target.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temp.constData());
+        return fail(code);
+    }
+    return true;
+}
+}  // namespace
+
 bool WriteTaskListText(const QString &path, const QByteArray &text, QString *error)
 {
     if (text.isEmpty()) {
@@ -82,22 +130,7 @@ bool WriteTaskListText(const QString &path, const QByteArray &text, QString *err
         }
         return true;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    // Written beside the file and renamed onto it, or not at all.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    file.write(text);
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return WriteWhole(path, text, error);
 }
 
 bool SaveTaskList(const QString &path, const TaskList &tasks, QString *error)
@@ -211,8 +244,10 @@ QStringList SavedListFiles::takeLeftLists()
 void SavedListFiles::release(bool removeOthers)
 {
     for (const auto &[path, fd] : std::as_const(m_held)) {
-        if (removeOthers)
+        if (removeOthers) {
             QFile::remove(path);
+            QFile::remove(path + QStringLiteral(".saving"));  // a save cut off by the end of its program
+        }
         Unlock(path, fd, removeOthers);
     }
     m_held.clear();
