@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <algorithm>
@@ -106,6 +105,19 @@ void ProgramStyle::drawControl(ControlElement element, const QStyleOption *optio
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+ProgramStyle::BarKey ProgramStyle::KeyOf(const QStyleOptionProgressBar &bar)
+{
+    BarKey k;
+    k.width = bar.rect.width();
+    k.height = bar.rect.height();
+    k.minimum = bar.minimum;
+    k.maximum = bar.maximum;
+    k.direction = int(bar.direction);
+    k.palette = bar.palette.cacheKey();
+    k.state = quint32(bar.state);
+    return k;
+}
+
 QPixmap ProgramStyle::fusionBar(const QStyleOptionProgressBar &bar, ControlElement element, int progress,
                                 const QWidget *widget) const
 {
@@ -127,31 +139,22 @@ bool ProgramStyle::drawGroove(const QStyleOptionProgressBar &bar, QPainter *pain
     if (bar.rect.isEmpty() || bar.rect.width() > MaxBarWidth || bar.rect.height() > MaxBarHeight
         || RatioOf(painter) != 1.0)
         return false;
-    const QString key = QStringLiteral("orvelle-groove-%1x%2-%3-%4-%5")
-                            .arg(bar.rect.width())
-                            .arg(bar.rect.height())
-                            .arg(bar.palette.cacheKey())
-                            .arg(uint(bar.state))
-                            .arg(int(bar.direction));
-    QPixmap groove;
-    if (!QPixmapCache::find(key, &groove)) {
-        groove = fusionBar(bar, CE_ProgressBarGroove, bar.progress, widget);
-        QPixmapCache::insert(key, groove);
+    BarKey key = KeyOf(bar);
+    key.minimum = key.maximum = 0;
+    auto it = m_grooves.find(key);
+    if (it == m_grooves.end()) {
+        if (m_grooves.size() >= 32)
+            m_grooves.clear();
+        it = m_grooves.insert(key, fusionBar(bar, CE_ProgressBarGroove, bar.progress, widget));
     }
+    const QPixmap &groove = *it;
     painter->drawPixmap(bar.rect.topLeft() - QPoint(BarMargin, BarMargin), groove);
     return true;
 }
 
 const ProgramStyle::BarPieces &ProgramStyle::barPieces(const QStyleOptionProgressBar &bar, const QWidget *widget) const
 {
-    const QString key = QStringLiteral("%1x%2-%3-%4-%5-%6-%7")
-                            .arg(bar.rect.width())
-                            .arg(bar.rect.height())
-                            .arg(bar.palette.cacheKey())
-                            .arg(uint(bar.state))
-                            .arg(bar.minimum)
-                            .arg(bar.maximum)
-                            .arg(int(bar.direction));
+    const BarKey key = KeyOf(bar);
     if (const auto it = m_bars.constFind(key); it != m_bars.constEnd())
         return *it;
     if (m_bars.size() >= 32)

@@ -50,6 +50,25 @@ private:
     const BarPieces *piecesFor(const QStyleOptionProgressBar &bar, const QWidget *widget) const;
     QPixmap fusionBar(const QStyleOptionProgressBar &bar, ControlElement element, int progress,
                       const QWidget *widget) const;
-    mutable QHash<QString, BarPieces> m_bars;
+    // What a bar's pieces depend on: its size, look, state and range. A plain key, as the
+    // bars are painted twice a second.
+    struct BarKey
+    {
+        int width = 0, height = 0, minimum = 0, maximum = 0, direction = 0;
+        quint64 palette = 0;
+        quint32 state = 0;
+        bool operator==(const BarKey &o) const
+        {
+            return width == o.width && height == o.height && minimum == o.minimum && maximum == o.maximum
+                   && direction == o.direction && palette == o.palette && state == o.state;
+        }
+        friend size_t qHash(const BarKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.width, k.height, k.minimum, k.maximum, k.direction, k.palette, k.state);
+        }
+    };
+    static BarKey KeyOf(const QStyleOptionProgressBar &bar);
+    mutable QHash<BarKey, BarPieces> m_bars;
+    mutable QHash<BarKey, QPixmap> m_grooves;  // the range plays no part: kept at 0
     mutable QPixmap m_groupFramePiece;
 };
