@@ -210,6 +210,8 @@ private Q_SLOTS:
             QCOMPARE(f.labConvertingFile->text(), name);
             atStart.append(f.labCurProgress->text() + QString::number(f.pgbCurrent->value()));
         });
+        QString lastRead;
+        connect(f.Run, &BatchRun::outputRead, this, [&](const QString &text) { lastRead = text; });
         QSignalSpy finished(f.Run, &BatchRun::runFinished);
         QVERIFY(finished.wait(120000));
         QCOMPARE(statuses(f.Tasks), QStringList(3, QStringLiteral("Complete")));
@@ -218,6 +220,9 @@ private Q_SLOTS:
         QCOMPARE(f.pgbCurrent->value(), 100);
         QCOMPARE(f.pgbTotal->value(), 100);
         QCOMPARE(f.labTotalProgress->text(), QStringLiteral("100%"));
+        // The hidden memo holds the encoder's last read, laid out when it is shown.
+        QVERIFY(!lastRead.isEmpty());
+        QCOMPARE(f.Memo1Text(), lastRead);
         QCOMPARE(m_messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
         QCOMPARE(m_opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
         verifyIdle(f);

@@ -1,6 +1,6 @@
 #include "app/ui/mainform.h"
-#include "app/ui/paintpacer.h"
 
+#include "app/ui/paintpacer.h"
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "settings/preferences.h"
@@ -19,9 +19,9 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QHash>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -533,10 +533,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         FormResize();
     if (watched == panBottomLeft && event->type() == QEvent::LayoutRequest)
         LayOutRunPanel(panBottomLeft->width());
-    if (watched == Memo1 && event->type() == QEvent::Show && !Memo1Pending.isNull()) {
-        Memo1->setPlainText(Memo1Pending);
-        Memo1Pending = QString();
-    }
+    if (watched == Memo1 && event->type() == QEvent::Show)
+        ShowMemo1Text();
     return QMainWindow::eventFilter(watched, event);
 }
 

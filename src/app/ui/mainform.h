@@ -129,16 +129,15 @@ public:
     // changed; the window is painted with all of them together (PaintPacer).
     QTimer *RunDisplayTimer = nullptr;
     bool RunDisplayPending = false;
-    QString RunOutputPending;  // the latest read, for Memo1; null when given
     void ShowRunProgress();
-    // Gives Memo1 the latest read (SetMemo1Text): during a run while it is shown, and at
-    // the run's end.
-    void ShowRunOutput();
-    // Memo1's text: the encoder's or a probe's latest output. A hidden Memo1 (as it is)
-    // keeps it aside and lays it out when shown; laying out a task's whole output cost
-    // more than anything else at a run's end. Memo1Text() reads it either way.
-    void SetMemo1Text(const QString &text);
-    QString Memo1Text() const;
+    // Memo1's text: the encoder's or a probe's latest output. Memo1 is hidden (as it is),
+    // so the text is kept aside and laid out only when Memo1 is shown; laying out a task's
+    // whole output cost more than anything else at a run's end. During a run a shown
+    // Memo1 takes the latest read with the labels (ShowRunProgress), not at every read.
+    void SetMemo1Text(const QString &text);   // shown now if Memo1 is
+    void KeepMemo1Text(const QString &text);  // kept for the next ShowMemo1Text
+    void ShowMemo1Text();                     // a shown Memo1 takes what is kept
+    QString Memo1Text() const;                // either way
     QString Memo1Pending;  // null when Memo1 holds the latest
     // Paints the window at most twice a second while a run changes it (the user's own
     // actions still paint at once). The task list's own batching stands aside meanwhile:

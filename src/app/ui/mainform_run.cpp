@@ -148,9 +148,9 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
             tbtnPause->setChecked(paused);
             tbtnPause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
         });
-        connect(Run, &BatchRun::commandLine, this, [this](int, const QString &text) { RunOutputPending = text; });
+        connect(Run, &BatchRun::commandLine, this, [this](int, const QString &text) { KeepMemo1Text(text); });
         connect(Run, &BatchRun::outputRead, this, [this](const QString &text) {
-            RunOutputPending = text;
+            KeepMemo1Text(text);
             if (Memo1->isVisible() && !RunDisplayTimer->isActive())
                 RunDisplayTimer->start();
         });
@@ -163,7 +163,6 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
                 [this](const QString &text) { ShowRunMessage(QMessageBox::NoIcon, Product::Name, text); });
         connect(Run, &BatchRun::runFinished, this, [this](BatchRun::Outcome outcome, int failed, int total) {
             ShowRunProgress();
-            ShowRunOutput();
             timerTime->stop();
             // The end is painted as it is before any box or end action.
             PaceRunPaints(false);
@@ -217,8 +216,7 @@ void TMainForm::ShowRunProgress()
 {
     if (RunDisplayTimer)
         RunDisplayTimer->stop();
-    if (Memo1->isVisible())
-        ShowRunOutput();
+    ShowMemo1Text();
     if (!RunDisplayPending || !Run)
         return;
     RunDisplayPending = false;
@@ -239,22 +237,20 @@ void TMainForm::PaceRunPaints(bool on)
     PaintPacer->setPacing(on);
 }
 
-void TMainForm::ShowRunOutput()
-{
-    if (RunOutputPending.isNull())
-        return;
-    SetMemo1Text(RunOutputPending);
-    RunOutputPending = QString();
-}
+void TMainForm::KeepMemo1Text(const QString &text) { Memo1Pending = text.isNull() ? QStringLiteral("") : text; }
 
 void TMainForm::SetMemo1Text(const QString &text)
 {
-    if (Memo1->isVisible()) {
-        Memo1Pending = QString();
-        Memo1->setPlainText(text);
-    } else {
-        Memo1Pending = text.isNull() ? QStringLiteral("") : text;
-    }
+    KeepMemo1Text(text);
+    ShowMemo1Text();
+}
+
+void TMainForm::ShowMemo1Text()
+{
+    if (Memo1Pending.isNull() || !Memo1->isVisible())
+        return;
+    Memo1->setPlainText(Memo1Pending);
+    Memo1Pending = QString();
 }
 
 QString TMainForm::Memo1Text() const { return Memo1Pending.isNull() ? Memo1->toPlainText() : Memo1Pending; }
