@@ -137,6 +137,12 @@ private Q_SLOTS:
                "video:2kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: 38%\n"
                "Conversion failed!\n"
             << "cannot write the output: No space left on device" << QString();
+        QTest::newRow("output not closed")
+            << "Error closing file /out/clip.mkv: Input/output error\n" << "cannot write the output: Input/output error"
+            << QString();
+        QTest::newRow("packet not written")
+            << "av_interleaved_write_frame(): Broken pipe\nConversion failed!\n" << "cannot write the output: Broken pipe"
+            << QString();
         QTest::newRow("a tagged line alone loses its tag")
             << "[libx264 @ 0xabc] height not divisible by 2 (160x121)\nConversion failed!\n"
             << "height not divisible by 2 (160x121)" << QString();
@@ -151,6 +157,30 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(QString, input);
         QCOMPARE(FailureReason(output, input), reason);
+    }
+
+    // A clean exit is a failure only when the output was not written (or is empty).
+    void cleanExit_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("emptyOutput");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("written") << "video:2kB audio:1kB\n" << false << QString();
+        QTest::newRow("warnings only") << "[mp4 @ 0x1] Timestamps are unset\nError while decoding a frame\n" << false
+                                       << QString();
+        QTest::newRow("empty") << "Output file is empty, nothing was encoded\n" << true
+                               << "The output is empty: nothing was encoded.";
+        QTest::newRow("trailer not written") << "Error writing trailer of /o/.a.mp4: Disk quota exceeded\n" << false
+                                             << "cannot write the output: Disk quota exceeded";
+        QTest::newRow("file not closed") << "Error closing file /o/.a.mkv: Input/output error\n" << false
+                                         << "cannot write the output: Input/output error";
+    }
+    void cleanExit()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, emptyOutput);
+        QFETCH(QString, failure);
+        QCOMPARE(EncoderFailure(output, QString(), 0, false, emptyOutput), failure);
     }
 
     void speed_data()

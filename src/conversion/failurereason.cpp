@@ -5,9 +5,16 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
+// How the encoder's messages begin when the output cannot be written.
+const QLatin1String WriteFailureStarts[] = {QLatin1String("Error writing trailer of "),
+                                            QLatin1String("Error closing file "),
+                                            QLatin1String("av_interleaved_write_frame()")};
+
 
 // A progress report: "frame=  50 fps=...", "size=  3kB time=...", or one line of the
 // "key=value" progress blocks ("out_time=...", "speed=5.1x").
@@ -175,8 +182,12 @@ QString FailureReason(const QString &output, const QString &inputPath)
     }
     // The output cannot be written ("Error writing trailer of /out/.clip.tmp.mp4: No space
     // left on device"): the hidden file's name would only puzzle.
-    static const QRegularExpression writing(
-        QStringLiteral("^(Error writing trailer of .*|Error closing file .*|av_interleaved_write_frame\\(\\)): (.+)$"));
+    static const QRegularExpression writing = [] {
+        QStringList starts;
+        for (const QLatin1String start : WriteFailureStarts)
+            starts << QRegularExpression::escape(start) + (start.endsWith(QLatin1Char(' ')) ? QStringLiteral(".*") : QString());
+        return QRegularExpression(QStringLiteral("^(") + starts.join(QLatin1Char('|')) + QStringLiteral("): (.+)$"));
+    }();
     if (const QRegularExpressionMatch m = writing.match(reason); m.hasMatch())
         return QStringLiteral("cannot write the output: ") + m.captured(2);
     // The path as printed: ffmpeg shows most control characters of a name as "?".
@@ -201,17 +212,19 @@ QString EncoderFailure(const QString &output, const QString &inputPath, int exit
 {
     if (crashed)
         return SignalReason(exitCode);
+    const QString empty = emptyOutput ? QStringLiteral("The output is empty: nothing was encoded.") : QString();
     // A clean exit fails only when the output could not be written; most tasks end so,
     // and their whole text need not be read line by line.
-    if (exitCode == 0 && !output.contains(QLatin1String("Error writing trailer of"))
-        && !output.contains(QLatin1String("Error closing file")) && !output.contains(QLatin1String("av_interleaved_write_frame()")))
-        return emptyOutput ? QStringLiteral("The output is empty: nothing was encoded.") : QString();
+    if (exitCode == 0
+        && std::none_of(std::begin(WriteFailureStarts), std::end(WriteFailureStarts),
+                        [&](QLatin1String start) { return output.contains(start); }))
+        return empty;
     const QString reason = FailureReason(output, inputPath);
     if (exitCode != 0)
         return reason.isEmpty() ? QStringLiteral("the encoder ended with code %1").arg(exitCode) : reason;
     if (reason.startsWith(QLatin1String("cannot write the output: ")))
         return reason;
-    return emptyOutput ? QStringLiteral("The output is empty: nothing was encoded.") : QString();
+    return empty;
 }
 
 std::optional<double> ReadEncoderSpeed(const QByteArray &text)
