@@ -93,29 +93,27 @@ bool WriteWhole(const QString &path, const QByteArray &bytes, QString *error)
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(errno);
+    // Any failure from here leaves no temporary file.
+    const auto abandon = [&](int code) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.constData());
+        return fail(code);
+    };
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int code = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(temp.constData());
-            return fail(code);
-        }
+        if (n <= 0)
+            return abandon(n < 0 ? errno : EIO);
         done += n;
     }
-    if (::fdatasync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(temp.constData());
-        return fail(code);
-    }
-    if (::close(fd) != 0 || ::rename(temp.constData(), target.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
-        return fail(code);
-    }
+    if (::fdatasync(fd) != 0)
+        return abandon(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 || ::rename(temp.constData(), target.constData()) != 0)
+        return abandon(errno);
     return true;
 }
 }  // namespace
