@@ -128,6 +128,15 @@ QString makeCliProgramDir(const QString &dir)
     return cli;
 }
 
+QString makeShippedCliProgramDir(const QString &dir)
+{
+    const QString appDir = makeProgramDir(dir, ffmpegPath(), true);
+    const QString cli = appDir + QStringLiteral("orvelle-cli");
+    if (appDir.isEmpty() || !copyFile(builtAppDir() + QStringLiteral("orvelle-cli"), cli))
+        return QString();
+    return cli;
+}
+
 QStringList makeClips(const QString &folder, int count, int seconds, const QString &size)
 {
     QStringList clips;

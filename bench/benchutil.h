@@ -33,6 +33,8 @@ bool writeBenchProfile(const QString &appDir, bool preferences = false);
 // A throw-away program directory in dir for orvelle-cli with the Bench profile; the
 // tool's path in it, or empty when it could not be made (is orvelle-cli built?).
 QString makeCliProgramDir(const QString &dir);
+// The same with the shipped profiles instead of the Bench profile.
+QString makeShippedCliProgramDir(const QString &dir);
 // count generated clips of seconds at size in folder ("clip0.mp4", ...); empty (with a
 // message) when one could not be made.
 QStringList makeClips(const QString &folder, int count, int seconds, const QString &size);

@@ -22,6 +22,18 @@ bool makeClip(const QString &path, double seconds, const QStringList &outputOpti
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr, int timeoutMs = 120000);
 // ffprobe's value of one stream or format entry, e.g. ("v:0", "codec_name").
 QString probeEntry(const QString &file, const QString &stream, const QString &entry);
+// A program directory as makeAppDir makes it, with the built orvelle-cli copied in (a
+// link would make the command look for its data beside the link's target); empty when
+// the copy fails.
+QString makeCliAppDir(const QTemporaryDir &dir, bool withShippedData = true);
+struct CliResult
+{
+    int exitCode = -1;  // -1: it crashed or did not end in time
+    QString out;
+    QString err;
+};
+// Runs appDir's orvelle-cli with no standard input; standard output and error apart.
+CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs = 180000);
 // The file a conversion to output is writing now: its hidden temporary file beside the
 // output while one is there, otherwise the output itself.
 QString fileBeingWritten(const QString &output);

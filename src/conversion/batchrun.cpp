@@ -94,6 +94,19 @@ TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row
 // ---- the run
 
 namespace {
+// The child runs in a process group of its own and gets SIGTERM should this program end.
+void InOwnProcessGroup(QProcess &p)
+{
+    const pid_t parent = ::getpid();
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    p.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)  // this program ended before the line above
+            ::_exit(127);
+    });
+}
+
 constexpr qint64 ReadSize = 4095;  // the most one read takes
 // A read that finds more than this does not pause the next (see ReadPauseMs).
 constexpr qint64 ReadPauseLimit = 16384;
@@ -123,6 +136,12 @@ BatchRun::BatchRun(TaskList &tasks, QObject *parent) : QObject(parent), m_tasks(
 BatchRun::~BatchRun()
 {
     for (const auto &slot : m_slots) {
+        if (QProcess *verifier = slot->verifier) {
+            disconnect(verifier, nullptr, this, nullptr);
+            verifier->kill();
+            verifier->waitForFinished(5000);
+            delete verifier;
+        }
         if (QProcess *probe = slot->mediaProbe) {
             disconnect(probe, nullptr, this, nullptr);
             probe->kill();
@@ -177,6 +196,7 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     m_row = -1;
     m_paused = false;
     m_failed = 0;
+    m_warned = 0;
     m_doneSeconds = 0;
     m_totalSeconds = 0;
     m_unknownLengths = 0;
@@ -333,6 +353,7 @@ void BatchRun::launchTask(Slot &slot)
     const TaskPlan plan = PlanTask(m_cfg, slot.task, slot.row, m_names, m_cfg.PlanStreams ? &slot.media : nullptr);
     slot.output = plan.Output;
     slot.commandLine = plan.CommandLine;
+    slot.pictureLeftOut = m_cfg.PlanStreams && slot.media.mainVideo() && plan.Media.VideoStreams == 0;
     if (&slot == currentSlot())
         m_commandLine = slot.commandLine;
     TaskLogRecord &log = m_logs[slot.task.SourceFile];
@@ -364,16 +385,8 @@ void BatchRun::launchTask(Slot &slot)
     slot.process = p;
     PrepareEncoderProcess(*p, m_cfg.EncoderPath,
                           EncoderArgumentWords(slot.task.SourceFile, plan.InputWords, plan.OptionWords, slot.pending.tempPath()));
-    if (m_cfg.OwnProcessGroup) {
-        const pid_t parent = ::getpid();
-        // Runs in the child between fork and exec: only async-signal-safe calls.
-        p->setChildProcessModifier([parent] {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)  // this program ended before the line above
-                ::_exit(127);
-        });
-    }
+    if (m_cfg.OwnProcessGroup)
+        InOwnProcessGroup(*p);
     // The slot outlives these connections: releaseProcess() cuts them before it goes.
     Slot *s = &slot;
     slot.killTimer.setSingleShot(true);
@@ -455,6 +468,7 @@ void BatchRun::handleRead(Slot &slot, const QByteArray &bytes)
     if (seen.contains("muxing overhead: unknown") || seen.contains("Output file is empty"))
         slot.emptyOutput = true;
     slot.readTail = seen.right(32);
+    slot.damage.feed(bytes);
     if (slot.taskSeconds < 0)
         learnLength(slot, bytes);
     // The first two reads of a task carry the encoder's banner and are not examined.
@@ -477,7 +491,89 @@ void BatchRun::handleRead(Slot &slot, const QByteArray &bytes)
 void BatchRun::onFinished(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus)
 {
     onReadyRead(slot);  // whatever is left in the channel
+    if (m_cfg.VerifyOutputs && m_state == Running && exitStatus == QProcess::NormalExit && exitCode == 0
+        && encoderFailure(slot, exitCode, exitStatus).isEmpty()) {
+        startVerifier(slot);
+        return;
+    }
     finishTask(slot, exitCode, exitStatus);
+}
+
+QString BatchRun::encoderFailure(const Slot &slot, int exitCode, QProcess::ExitStatus exitStatus) const
+{
+    const TaskLogRecord *log = taskLog(slot.task.SourceFile);
+    return EncoderFailure(log ? QString::fromUtf8(log->Output.text()) : QString(),
+                          EncoderPathArg(slot.task.SourceFile), exitCode, exitStatus == QProcess::CrashExit,
+                          slot.emptyOutput);
+}
+
+void BatchRun::startVerifier(Slot &slot)
+{
+    // The encoder is done with; the task keeps its place among the running ones while its
+    // output is decoded, so that stop() reaches it and no further task starts meanwhile.
+    slot.killTimer.stop();
+    slot.readPause.stop();
+    slot.outputNotifier = nullptr;
+    if (slot.process) {
+        disconnect(slot.process, nullptr, this, nullptr);
+        slot.process->deleteLater();
+        slot.process = nullptr;
+    }
+    noteRunText(slot, QStringLiteral("Check: decoding the output whole"));
+    auto *p = new QProcess(this);
+    slot.verifier = p;
+    slot.verifierOutput.clear();
+    PrepareEncoderProcess(*p, m_cfg.EncoderPath, VerifyArguments(slot.pending.tempPath()));
+    if (m_cfg.OwnProcessGroup)
+        InOwnProcessGroup(*p);
+    Slot *s = &slot;
+    connect(p, &QProcess::readyRead, this, [s, p] {
+        const QByteArray bytes = p->readAll();
+        // A badly broken output can repeat its error for every frame: its first lines tell.
+        if (s->verifierOutput.size() < 64 * 1024)
+            s->verifierOutput += bytes;
+    });
+    connect(p, &QProcess::finished, this,
+            [this, s](int exitCode, QProcess::ExitStatus exitStatus) { onVerifierEnded(*s, exitCode, exitStatus); });
+    connect(p, &QProcess::errorOccurred, this, [this, s](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && s->verifier)
+            onVerifierEnded(*s, -1, QProcess::NormalExit);
+    });
+    p->start();
+}
+
+void BatchRun::onVerifierEnded(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (QProcess *p = slot.verifier)
+        slot.verifierOutput += p->readAll();
+    if (m_state == Running) {
+        slot.verifyFailure = exitCode == -1 && exitStatus == QProcess::NormalExit
+                                 ? QStringLiteral("the output could not be checked: the decoder cannot be started")
+                                 : VerifyFailure(QString::fromUtf8(slot.verifierOutput), exitCode,
+                                                 exitStatus == QProcess::CrashExit);
+        noteRunText(slot, slot.verifyFailure.isEmpty() ? QStringLiteral("Check: the output decodes whole")
+                                                       : QStringLiteral("Check: ") + slot.verifyFailure);
+    }
+    finishTask(slot, 0, QProcess::NormalExit);  // the encoder's own end was a good one
+}
+
+QStringList BatchRun::checkOutput(Slot &slot)
+{
+    OutputCheckInput input;
+    input.ExpectedSeconds = slot.taskSeconds;
+    if (const TaskLogRecord *log = taskLog(slot.task.SourceFile))
+        input.EncoderOutput = QString::fromUtf8(log->Output.text());
+    input.ProfileWords = SplitOptionWords(m_cfg.RunOptions);
+    input.PictureLeftOut = slot.pictureLeftOut;
+    input.DecodingErrors = slot.damage.count();
+    const OutputCheck check = CheckOutput(input);
+    for (const QString &line : check.LogLines)
+        noteRunText(slot, line);
+    if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end()) {
+        it->ExpectedSeconds = input.ExpectedSeconds > 0 ? input.ExpectedSeconds : -1;
+        it->ConvertedSeconds = check.Converted;
+    }
+    return check.Warnings;
 }
 
 void BatchRun::finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus)
@@ -499,13 +595,14 @@ void BatchRun::finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitSta
     }
     // A failure is never reported as success: the exit status is read.
     // "Complete" also needs the output in place: a non-empty file moved onto its name.
-    const TaskLogRecord *log = taskLog(slot.task.SourceFile);
-    QString failure = EncoderFailure(log ? QString::fromUtf8(log->Output.text()) : QString(),
-                                     EncoderPathArg(slot.task.SourceFile), exitCode,
-                                     exitStatus == QProcess::CrashExit, slot.emptyOutput);
+    QString failure = encoderFailure(slot, exitCode, exitStatus);
+    if (failure.isEmpty())
+        failure = slot.verifyFailure;
     bool ok = failure.isEmpty();
     if (!ok && exitStatus == QProcess::NormalExit && exitCode == 0)
         noteRunText(slot, failure);  // the encoder itself did not say that it failed
+    // Complete, but not a plain success: the source ended early or held damage.
+    const QStringList warnings = ok ? checkOutput(slot) : QStringList();
     // Renaming, a file that took the output's name meanwhile (another run, another
     // instance) is never replaced: the output counts on to the next free name.
     const auto nextFreeName = [this, &slot, row] {
@@ -529,6 +626,10 @@ void BatchRun::finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitSta
     slot.pending.discard();
     if (!ok)
         ++m_failed;
+    else if (!warnings.isEmpty())
+        ++m_warned;
+    if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end())
+        it->Warnings = ok ? warnings : QStringList();
     if (slot.taskSeconds >= 0) {
         m_doneSeconds += slot.taskSeconds;
     } else if (m_unknownLengths > 0) {
@@ -615,6 +716,15 @@ void BatchRun::releaseProcess(Slot &slot)
         disconnect(slot.process, nullptr, this, nullptr);
         slot.process->deleteLater();
         slot.process = nullptr;
+    }
+    if (QProcess *verifier = slot.verifier) {
+        disconnect(verifier, nullptr, this, nullptr);
+        if (verifier->state() != QProcess::NotRunning) {
+            verifier->kill();
+            verifier->waitForFinished(5000);
+        }
+        verifier->deleteLater();
+        slot.verifier = nullptr;
     }
 }
 
@@ -734,6 +844,9 @@ void BatchRun::stop()
         } else if (slot->mediaProbe) {
             slot->mediaProbe->kill();  // its end hands over to the task, which ends as stopped
             signalled = true;
+        } else if (slot->verifier) {
+            slot->verifier->kill();  // the output is not kept: the task ends as stopped
+            signalled = true;
         } else if (slot->launchHeld) {
             held.push_back(slot.get());
         }
@@ -785,9 +898,10 @@ void BatchRun::resume()
 void BatchRun::signalEncoders(int signal)
 {
     for (const auto &slot : m_slots) {
-        if (!slot->process || slot->process->state() != QProcess::Running)
+        QProcess *p = slot->process ? slot->process.data() : slot->verifier.data();
+        if (!p || p->state() != QProcess::Running)
             continue;
-        const qint64 pid = slot->process->processId();
+        const qint64 pid = p->processId();
         if (pid <= 0)
             continue;
         // In its own group the encoder's helpers (if any) stop and go on with it.
@@ -849,6 +963,12 @@ QString BatchRun::failureReason(const QString &source) const
 {
     const TaskLogRecord *log = taskLog(source);
     return log && log->Status == TaskStatus::Error ? log->Reason : QString();
+}
+
+QStringList BatchRun::taskWarnings(const QString &source) const
+{
+    const TaskLogRecord *log = taskLog(source);
+    return log && log->Status == TaskStatus::Complete ? log->Warnings : QStringList();
 }
 
 void BatchRun::endTaskLog(Slot &slot, const QString &status, const QString &reason)

@@ -5,6 +5,7 @@
 // and uses no widget, so the window and the command-line tool drive the same class.
 #include "conversion/conversionplan.h"
 #include "conversion/encoderargs.h"
+#include "conversion/outputcheck.h"
 #include "conversion/outputfile.h"
 #include "conversion/outputnames.h"
 #include "conversion/runprogress.h"
@@ -64,6 +65,9 @@ struct BatchRunConfig
     // second. A read that finds much output (an encoder repeating a warning) does not
     // wait, so that the encoder never stops on a full pipe.
     int ReadPauseMs = 0;
+    // Decodes each output completely before it takes its name; an output that does not
+    // decode fails its task with the decoder's message.
+    bool VerifyOutputs = false;
 };
 
 // The names the outputs of one run must keep clear of. No output of the run replaces a
@@ -158,6 +162,9 @@ public:
     int taskCount() const { return m_count; }   // tasks of the current or last run
     int currentRow() const { return m_row; }    // row of the current task, -1 before the first
     int failedCount() const { return m_failed; }
+    // Tasks of the run that completed with warnings (a source that ended early or held
+    // damage): complete, but not a plain success.
+    int warnedCount() const { return m_warned; }
     int currentPercent() const { return m_currentPercent; }
     int totalPercent() const { return m_totalPercent; }
     int jobs() const { return m_jobs; }
@@ -189,6 +196,9 @@ public:
     const TaskLogRecord *taskLog(const QString &source) const;
     // The reason a source's task failed; empty when it did not fail.
     QString failureReason(const QString &source) const;
+    // Why a source's task that completed is not a plain success; empty when it is one (or
+    // did not complete).
+    QStringList taskWarnings(const QString &source) const;
     // The current or last run's log file; empty when none could be written.
     QString logFilePath() const { return m_logFile.errorText().isEmpty() ? m_logPath : QString(); }
     // Why the log file could not be written (its folder read-only or full); empty when it
@@ -210,7 +220,8 @@ Q_SIGNALS:
     void pausedChanged(bool paused);
     // A task ended with status "Complete", "Error" or "Stop"; output is its output path.
     // "Complete" means the encoder exited with code 0 and a non-empty output is in place
-    // under that name; otherwise the file at that name is as it was before the task.
+    // under that name (decoded whole first, with VerifyOutputs); otherwise the file at that
+    // name is as it was before the task. A complete task may carry warnings (taskWarnings).
     void taskFinished(int row, const QString &status, const QString &output);
     // A text for the user (the encoder could not be started).
     void errorMessage(const QString &text);
@@ -246,6 +257,11 @@ private:
         bool launchHeld = false;  // described while paused: the encoder waits for resume()
         QPointer<QSocketNotifier> outputNotifier;  // the encoder process's, paused between reads
         QTimer readPause;                           // resumes it
+        bool pictureLeftOut = false;  // the plan makes no picture of a source that has one
+        DamageCounter damage;         // what the encoder tells of damage in the source
+        QPointer<QProcess> verifier;  // decodes the finished output (VerifyOutputs)
+        QByteArray verifierOutput;
+        QString verifyFailure;  // why the output did not decode; empty when it did
     };
 
     void nextTask();
@@ -253,6 +269,11 @@ private:
     void onReadyRead(Slot &slot);
     void handleRead(Slot &slot, const QByteArray &bytes);
     void onFinished(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus);
+    QString encoderFailure(const Slot &slot, int exitCode, QProcess::ExitStatus exitStatus) const;
+    void startVerifier(Slot &slot);
+    void onVerifierEnded(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus);
+    // The warnings of a task whose encoder ended well, noted in its log.
+    QStringList checkOutput(Slot &slot);
     void finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus);
     void onStartFailed(Slot &slot);
     void writeStatus(Slot &slot, const QString &status);
@@ -289,6 +310,7 @@ private:
     int m_count = 0;
     int m_row = -1;
     int m_failed = 0;
+    int m_warned = 0;
     double m_totalSeconds = 0;  // of the tasks whose length is known
     int m_unknownLengths = 0;   // tasks of the run whose length is not known (yet)
     double m_doneSeconds = 0;

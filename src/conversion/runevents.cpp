@@ -71,14 +71,21 @@ QByteArray Progress(int index, double seconds, int percent, double speed, int le
 }
 
 QByteArray TaskEnd(int index, const QString &status, const QString &reason, const QString &output, qint64 bytes,
-                   double elapsedSeconds)
+                   double elapsedSeconds, const TaskEndCheck &check)
 {
+    QJsonArray warnings;
+    for (const QString &warning : check.Warnings)
+        warnings.append(Text(warning));
+    const auto known = [](double seconds) { return seconds >= 0 ? Seconds(seconds) : QJsonValue(); };
     return Line("task-end", {{QStringLiteral("index"), index},
                              {QStringLiteral("status"), status},
                              {QStringLiteral("reason"), TextOrNull(reason)},
                              {QStringLiteral("output"), TextOrNull(output)},
                              {QStringLiteral("bytes"), bytes},
-                             {QStringLiteral("elapsed"), Seconds(elapsedSeconds)}});
+                             {QStringLiteral("elapsed"), Seconds(elapsedSeconds)},
+                             {QStringLiteral("duration"), known(check.Duration)},
+                             {QStringLiteral("converted"), known(check.Converted)},
+                             {QStringLiteral("warnings"), warnings}});
 }
 
 QByteArray RunEnd(int complete, int failed, int stopped, double elapsedSeconds, const QString &log)

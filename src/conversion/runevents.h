@@ -36,11 +36,22 @@ QByteArray TaskStart(int index, const QString &source);
 // written, the task's percentage, the encoder's speed (null while unknown, i.e. <= 0) and
 // the seconds left at that speed (null while unknown, i.e. < 0).
 QByteArray Progress(int index, double seconds, int percent, double speed, int left);
-// {"event":"task-end","index","status","reason","output","bytes","elapsed"}: status is
-// "complete", "error" or "stop"; reason null unless the task failed; bytes of the output
-// file (0 unless complete); elapsed seconds.
+// What a task was to convert and what its encoder converted, in seconds (each -1 when
+// unknown), and why a complete task is not a plain success.
+struct TaskEndCheck
+{
+    double Duration = -1;
+    double Converted = -1;
+    QStringList Warnings;
+};
+// {"event":"task-end","index","status","reason","output","bytes","elapsed","duration",
+// "converted","warnings"}: status is "complete", "error" or "stop"; reason null unless the
+// task failed; bytes of the output file (0 unless complete); elapsed seconds; duration the
+// seconds the task was to convert and converted the seconds its encoder converted (null
+// when unknown); warnings a list of texts, empty unless a complete task's source ended
+// early or held damage.
 QByteArray TaskEnd(int index, const QString &status, const QString &reason, const QString &output, qint64 bytes,
-                   double elapsedSeconds);
+                   double elapsedSeconds, const TaskEndCheck &check = {});
 // {"event":"run-end","complete","failed","stopped","elapsed","log"}: log null when the run
 // wrote none.
 QByteArray RunEnd(int complete, int failed, int stopped, double elapsedSeconds, const QString &log);

@@ -61,9 +61,17 @@ QString TaskLogRecord::text() const
     t += out;
     if (!t.endsWith(QLatin1Char('\n')))
         t += QLatin1Char('\n');
-    if (!Status.isEmpty() && Status != QStringLiteral("Converting"))
-        t += QStringLiteral("Status: ") + Status + (Reason.isEmpty() ? QString() : QStringLiteral(": ") + Reason)
-             + QLatin1Char('\n');
+    return t + endText();
+}
+
+QString TaskLogRecord::endText() const
+{
+    if (Status.isEmpty() || Status == QStringLiteral("Converting"))
+        return QString();
+    QString t = QStringLiteral("Status: ") + Status + (Reason.isEmpty() ? QString() : QStringLiteral(": ") + Reason)
+                + QLatin1Char('\n');
+    for (const QString &warning : Warnings)
+        t += QStringLiteral("Warning: ") + warning + QLatin1Char('\n');
     return t;
 }
 
@@ -87,9 +95,7 @@ QByteArray TaskLogRecord::utf8() const
     }
     if (!t.endsWith('\n'))
         t += '\n';
-    if (!Status.isEmpty() && Status != QStringLiteral("Converting"))
-        t += "Status: " + Status.toUtf8() + (Reason.isEmpty() ? QByteArray() : ": " + Reason.toUtf8()) + '\n';
-    return t;
+    return t + endText().toUtf8();
 }
 
 bool RunLogFile::open(const QString &folder)

@@ -40,6 +40,10 @@ struct TaskLogRecord
     QStringList Plan;     // what the run decided for the source's streams, one line each
     QString Status;       // "Converting", "Complete", "Error", "Stop"
     QString Reason;       // why it failed ("Error" only)
+    // Why a "Complete" task is not a plain success (its source ended early, was damaged).
+    QStringList Warnings;
+    double ExpectedSeconds = -1;   // what the task was to convert; -1 when unknown
+    double ConvertedSeconds = -1;  // what the encoder converted; -1 when it never told
     TaskOutputLog Output;
 
     // The whole record as the log view and the log file show it: the command line, the
@@ -47,6 +51,8 @@ struct TaskLogRecord
     QString text() const;
     // The same in UTF-8, as the log file holds it.
     QByteArray utf8() const;
+    // The record's last lines: "Status: ..." and a "Warning: ..." line for each warning.
+    QString endText() const;
 };
 
 // The log file of one run: "<date>_<time>.log" in the log folder, one block per task

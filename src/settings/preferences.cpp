@@ -22,6 +22,7 @@ const QString kExit = QStringLiteral("Auto Exit");
 const QString kTurnOff = QStringLiteral("Auto Turn Off");
 const QString kOverwrite = QStringLiteral("Overwrite");
 const QString kJobs = QStringLiteral("Simultaneous Conversions");
+const QString kVerify = QStringLiteral("Verify Outputs");
 
 // Everything after "Output Path", shared by both writers.
 void WriteModeAndActions(TNewInifile &store, const GeneralSettings &s)
@@ -34,6 +35,8 @@ void WriteModeAndActions(TNewInifile &store, const GeneralSettings &s)
     const QString absent = QStringLiteral("\x01");
     if (s.jobs != 1 || store.ReadString(PrefsMainSection, kJobs, absent) != absent)
         store.WriteInteger(PrefsMainSection, kJobs, s.jobs);
+    if (s.verify || store.ReadString(PrefsMainSection, kVerify, absent) != absent)
+        store.WriteBool(PrefsMainSection, kVerify, s.verify);
 }
 }  // namespace
 
@@ -60,6 +63,7 @@ GeneralSettings ReadGeneralSettings(const TNewInifile &store, const QString &sec
     s.turnOff = store.ReadBool(section, kTurnOff, def.turnOff);
     s.overwrite = store.ReadBool(section, kOverwrite, def.overwrite);
     s.jobs = std::clamp(store.ReadInteger(section, kJobs, def.jobs), 1, MaxSimultaneousConversions());
+    s.verify = store.ReadBool(section, kVerify, def.verify);
     return s;
 }
 

@@ -20,6 +20,7 @@ struct GeneralSettings
     bool turnOff = false;   // "Auto Turn Off"
     bool overwrite = true;  // "Overwrite": false means the new output file is renamed
     int jobs = 1;           // "Simultaneous Conversions": tasks converted at the same time
+    bool verify = false;    // "Verify Outputs": each output is decoded whole before it counts
 };
 
 // The most tasks a run converts at the same time: the number of processors.

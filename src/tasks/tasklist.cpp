@@ -43,8 +43,36 @@ QVariant TaskModel::data(const QModelIndex &index, int role) const
         }
         return r[index.column()];
     }
+    if (role == Qt::DecorationRole && index.column() == 3 && !m_marks.isEmpty()) {
+        const auto mark = m_marks.constFind(m_rows[index.row()].get());
+        if (mark != m_marks.constEnd())
+            return m_markIcons.value(static_cast<int>(*mark));
+    }
     return QVariant();
 }
+
+void TaskModel::setStatusMark(int row, StatusMark mark)
+{
+    if (row < 0 || row >= rowCount() || statusMark(row) == mark)
+        return;
+    const Row *r = m_rows[row].get();
+    if (mark == StatusMark::None)
+        m_marks.remove(r);
+    else
+        m_marks.insert(r, mark);
+    Q_EMIT dataChanged(index(row, 3), index(row, 3), {Qt::DecorationRole});
+}
+
+TaskModel::StatusMark TaskModel::statusMark(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return StatusMark::None;
+    return m_marks.value(m_rows[row].get(), StatusMark::None);
+}
+
+void TaskModel::setMarkIcon(StatusMark mark, const QIcon &icon) { m_markIcons.insert(static_cast<int>(mark), icon); }
+
+void TaskModel::forgetRow(const Row *row) { m_marks.remove(row); }
 
 QVariant TaskModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
@@ -65,6 +93,8 @@ bool TaskModel::removeRows(int row, int count, const QModelIndex &parent)
     if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
         return false;
     m_percents.clear();  // percentages live during a run, when no row goes
+    for (int r = row; r < row + count && !m_marks.isEmpty(); ++r)
+        forgetRow(m_rows[r].get());
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     endRemoveRows();
@@ -91,8 +121,10 @@ void TaskModel::setTexts(int row, int first, int last, const QString *texts)
         if (r[c] == t && r[c].isNull() == t.isNull())
             continue;
         r[c] = t;
-        if (c == 3)
+        if (c == 3) {
             m_percents.remove(&r);
+            m_marks.remove(&r);  // the view repaints the whole cell
+        }
         if (changedFirst < 0)
             changedFirst = c;
         changedLast = c;
@@ -160,6 +192,7 @@ void TaskModel::removeRowList(QList<int> rows)
     for (size_t r = 0; r < m_rows.size(); ++r) {
         if (gone != rows.cend() && *gone == static_cast<int>(r)) {
             ++gone;
+            forgetRow(m_rows[r].get());
             continue;
         }
         newRow[r] = static_cast<int>(kept);
@@ -182,6 +215,7 @@ void TaskModel::removeRowList(QList<int> rows)
 void TaskModel::removeAll()
 {
     m_percents.clear();
+    m_marks.clear();
     if (m_rows.empty())
         return;
     beginResetModel();

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QVector>
@@ -49,10 +50,22 @@ public:
     // part of its texts: cell() and ReadTaskRow still read "Converting". A new status, or
     // -1, takes it away.
     void setPercent(int row, int percent);
+    // A mark beside a task's status: an icon in the Status cell for a task that completed
+    // with warnings. Like the percentage it is not part of the task's texts, and a new
+    // status takes it away. The window gives the icon (setMarkIcon); without one the cell
+    // shows none.
+    enum class StatusMark { None, Warning };
+    void setStatusMark(int row, StatusMark mark);
+    StatusMark statusMark(int row) const;
+    void setMarkIcon(StatusMark mark, const QIcon &icon);
 
 private:
+    void forgetRow(const Row *row);
+
     std::vector<std::unique_ptr<Row>> m_rows;
     QHash<const Row *, int> m_percents;  // few: the tasks converting now
+    QHash<const Row *, StatusMark> m_marks;
+    QHash<int, QIcon> m_markIcons;
 };
 
 class TaskList : public QObject
@@ -74,6 +87,9 @@ public:
 
     // The percentage a converting task shows beside its status (TaskModel::setPercent).
     void setTaskPercent(int row, int percent) { m_model.setPercent(row, percent); }
+    void setStatusMark(int row, TaskModel::StatusMark mark) { m_model.setStatusMark(row, mark); }
+    TaskModel::StatusMark statusMark(int row) const { return m_model.statusMark(row); }
+    void setMarkIcon(TaskModel::StatusMark mark, const QIcon &icon) { m_model.setMarkIcon(mark, icon); }
 
     void ReadTaskRow(int row, int code, ltvItemData &r) const;
     void WriteTaskRow(int row, int code, const ltvItemData &r);

@@ -76,6 +76,33 @@ QString run(const QString &program, const QStringList &args, int *exitCode, int 
     return QString::fromUtf8(p.readAll());
 }
 
+QString makeCliAppDir(const QTemporaryDir &dir, bool withShippedData)
+{
+    const QString appDir = makeAppDir(dir, withShippedData);
+    const QString cli = appDir + QStringLiteral("orvelle-cli");
+    if (!QFile::copy(builtAppDir() + QStringLiteral("orvelle-cli"), cli))
+        return QString();
+    QFile(cli).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return appDir;
+}
+
+CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(appDir + QStringLiteral("orvelle-cli"), args);
+    CliResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
 QString probeEntry(const QString &file, const QString &stream, const QString &entry)
 {
     QStringList args{QStringLiteral("-v"), QStringLiteral("error")};

@@ -165,7 +165,7 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
     RunClock clock;
     QTimer clockTimer;
     clockTimer.setInterval(1000);
-    int complete = 0, failed = 0, stopped = 0;
+    int complete = 0, warned = 0, failed = 0, stopped = 0;
     bool stopping = false;
 
     const auto label = [count](int row) { return QStringLiteral("[%1/%2]").arg(row + 1).arg(count); };
@@ -198,6 +198,11 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
             if (!reason.isEmpty())
                 message(QStringLiteral("  ") + reason);
         }
+        const QStringList warnings = run.taskWarnings(tasks.cell(row, ColCaption));
+        if (!warnings.isEmpty())
+            ++warned;
+        for (const QString &warning : warnings)
+            message(QStringLiteral("  warning: ") + warning);
     });
     QObject::connect(&run, &BatchRun::errorMessage, &loop, [&](const QString &text) {
         message(text + QStringLiteral(": the encoder ") + config.EncoderPath + QStringLiteral(" cannot be started."));
@@ -205,7 +210,10 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
     QObject::connect(&run, &BatchRun::runFinished, &loop, [&](BatchRun::Outcome outcome, int, int total) {
         clockTimer.stop();
         const int notRun = total - complete - failed - stopped;
-        QString summary = QStringLiteral("Summary: %1 task(s), %2 complete, %3 failed").arg(total).arg(complete).arg(failed);
+        QString summary = QStringLiteral("Summary: %1 task(s), %2 complete").arg(total).arg(complete);
+        if (warned > 0)
+            summary += QStringLiteral(" (%1 with warnings)").arg(warned);
+        summary += QStringLiteral(", %1 failed").arg(failed);
         if (stopped > 0)
             summary += QStringLiteral(", %1 stopped").arg(stopped);
         if (notRun > 0)
@@ -218,7 +226,9 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
         if (outcome == BatchRun::Stopped)
             loop.exit(CliExit::Interrupted);
         else
-            loop.exit(outcome == BatchRun::Completed && failed == 0 ? CliExit::Ok : CliExit::TaskFailed);
+            loop.exit(outcome != BatchRun::Completed || failed > 0 ? CliExit::TaskFailed
+                      : warned > 0                                 ? CliExit::Warnings
+                                                                   : CliExit::Ok);
     });
     QObject::connect(&clockTimer, &QTimer::timeout, &loop, [&] {
         clock.tick(run.totalPercent());
@@ -328,6 +338,7 @@ int Main(const QStringList &args, const QString &appDir)
     config.PlanStreams = true;
     config.LogDir = layout.logDir();
     config.Jobs = o.jobs.value_or(prefs.general.jobs);
+    config.VerifyOutputs = o.verify || prefs.general.verify;
     if (!QFileInfo(config.OutputFolder).isDir()) {
         message(QStringLiteral("The output path \"%1\" does not exist. Please specify another one.")
                     .arg(config.OutputFolder));

@@ -8,6 +8,7 @@ namespace CliExit {
 constexpr int Ok = 0;            // every task completed (or nothing to convert was asked)
 constexpr int TaskFailed = 1;    // a task failed, or the encoder could not be started
 constexpr int Usage = 2;         // a usage error, no task, no output folder, an unreadable profile
+constexpr int Warnings = 3;      // every task completed, some with warnings (none failed)
 constexpr int Interrupted = 130; // stopped by SIGINT, SIGTERM or SIGHUP
 }  // namespace CliExit
 

@@ -52,7 +52,17 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
         const double elapsed = clock != m_taskClocks.constEnd() ? clock->elapsed() / 1000.0 : 0.0;
         m_taskClocks.remove(row);
         const QString path = output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath();
-        CliConsole::rawLine(RunEvents::TaskEnd(row + 1, word, reason, path, bytes, elapsed));
+        RunEvents::TaskEndCheck check;
+        ltvItemData record;
+        m_tasks.ReadTaskRow(row, ColAll, record);
+        check.Duration = record.ClipLengthSecs > 0 ? record.ClipLengthSecs : -1;
+        if (const TaskLogRecord *log = m_run.taskLog(source)) {
+            check.Converted = log->ConvertedSeconds;
+            if (log->ExpectedSeconds >= 0)
+                check.Duration = log->ExpectedSeconds;
+        }
+        check.Warnings = m_run.taskWarnings(source);
+        CliConsole::rawLine(RunEvents::TaskEnd(row + 1, word, reason, path, bytes, elapsed, check));
     });
     connect(&run, &BatchRun::runFinished, this, [this] {
         m_progressTimer.stop();

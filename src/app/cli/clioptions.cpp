@@ -42,6 +42,7 @@ CliOptions ParseCliOptions(const QStringList &args)
         {QStringLiteral("dry-run"), QString()},
         {QStringLiteral("json"), QString()},
         {QStringLiteral("plan"), QString()},
+        {QStringLiteral("verify"), QString()},
         {QStringLiteral("name"), QString(), valueName},
         {QStringLiteral("rename"), QString()},
         {QStringLiteral("overwrite"), QString()},
@@ -63,6 +64,7 @@ CliOptions ParseCliOptions(const QStringList &args)
     o.dryRun = parser.isSet(QStringLiteral("dry-run"));
     o.json = parser.isSet(QStringLiteral("json"));
     o.plan = parser.isSet(QStringLiteral("plan"));
+    o.verify = parser.isSet(QStringLiteral("verify"));
     o.name = ValueOf(parser, QStringLiteral("name"));
     o.profile = ValueOf(parser, QStringLiteral("profile"));
     o.output = ValueOf(parser, QStringLiteral("output"));
@@ -120,6 +122,9 @@ QString CliUsageText()
         "                      changed there)\n"
         "  --name NAME         the output's file name, without its folder (one source only;\n"
         "                      the output type's extension is added when NAME lacks it)\n"
+        "  --verify            decodes each output whole before it counts; one that does not\n"
+        "                      decode fails its task (default: the window's \"Check each\n"
+        "                      output by decoding it\")\n"
         "  --dry-run           shows each task and its encoder command line; converts nothing\n"
         "  --plan              prints one shell command line per task that converts exactly\n"
         "                      that task (for GNU parallel, job arrays...); converts nothing\n"
@@ -136,5 +141,6 @@ QString CliUsageText()
         "~/.config/orvelle/Preferences.ini (the installed one until the window has run).\n"
         "\n"
         "Exit status: 0 every task completed; 1 a task failed; 2 a usage error, no task,\n"
-        "or an output folder that does not exist; 130 stopped by Ctrl-C (or SIGTERM).\n");
+        "or an output folder that does not exist; 3 every task completed, but with warnings\n"
+        "(a source that ends early or holds damage); 130 stopped by Ctrl-C (or SIGTERM).\n");
 }

@@ -21,6 +21,7 @@ struct CliOptions
     bool dryRun = false;
     bool json = false;               // --json: events as JSON lines on standard output
     bool plan = false;               // --plan: one shell command line per task
+    bool verify = false;             // --verify: each output decoded whole before it counts
     std::optional<QString> name;     // --name NAME: the output's file name (one source)
     std::optional<QString> profile;  // --profile NAME
     std::optional<QString> output;   // --output DIR

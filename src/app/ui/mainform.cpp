@@ -166,6 +166,7 @@ void TMainForm::buildMainArea()
     ltvTask = new QTreeView(panMain);
     TaskRepaintBatcher = new TRepaintBatcher(ltvTask, Tasks.model());  // before the view hears of the model
     ltvTask->setModel(Tasks.model());
+    Tasks.setMarkIcon(TaskModel::StatusMark::Warning, MakeDrawnIcon(DrawnIcon::Warning));
     ltvTask->setSelectionModel(Tasks.selection());
     ltvTask->setItemDelegate(new TTextDelegate(ltvTask));
     ltvTask->setRootIsDecorated(false);

@@ -263,6 +263,8 @@ public:
     void ShowTaskLog(int row);
     // The tooltip of a task's row: why it failed (empty unless it ended as "Error").
     QString TaskToolTip(int row) const;
+    // The tasks of the last run that completed with warnings, with their reasons.
+    QList<FailedTask> WarnedTasks() const;
     // The failed tasks of the list, with their reasons.
     QList<FailedTask> FailedTasks() const;
     // The desktop notification of a run's end, when the window is not the active one.

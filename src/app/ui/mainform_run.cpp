@@ -133,7 +133,10 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
             labConvertingFile->setToolTip(text);
         });
         // A task that has ended shows its name alone: no time is left for it.
-        connect(Run, &BatchRun::taskFinished, this, [this](int row, const QString &, const QString &) {
+        connect(Run, &BatchRun::taskFinished, this, [this](int row, const QString &status, const QString &) {
+            // Complete, but not a plain success: marked, its reasons in the row's tooltip.
+            if (status == TaskStatus::Complete && !Run->taskWarnings(Tasks.cell(row, ColCaption)).isEmpty())
+                Tasks.setStatusMark(row, TaskModel::StatusMark::Warning);
             ShowRunProgress();
             SetLabelText(labConvertingFile, Run->runningRows().isEmpty()
                                                 ? QFileInfo(Tasks.cell(row, ColCaption)).fileName()
@@ -204,6 +207,7 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
     config.PlanStreams = true;
     config.LogDir = Layout.logDir();
     config.Jobs = SettingForm ? SettingForm->spnJobs->value() : 1;
+    config.VerifyOutputs = SettingForm && SettingForm->chkVerify->isChecked();
     // The encoder's output is read up to four times a second: the window shows it twice.
     config.ReadPauseMs = TPaintPacer::DefaultIntervalMs / 2;
     if (rows.isEmpty())
@@ -258,24 +262,24 @@ QString TMainForm::Memo1Text() const { return Memo1Pending.isNull() ? Memo1->toP
 void TMainForm::CompletionActions(int failed, int total)
 {
     timerTime->stop();
-    // A run with failures ends with its warning, never unseen: the window stays and the
-    // computer stays on.
-    if (failed == 0 && SettingForm && SettingForm->chkTurnoff->isChecked()) {
+    // A run with failures or warnings ends with its warning, never unseen: the window
+    // stays and the computer stays on.
+    const bool plain = failed == 0 && (!Run || Run->warnedCount() == 0);
+    if (plain && SettingForm && SettingForm->chkTurnoff->isChecked()) {
         ShutDownComputer();
         close();
         return;
     }
-    if (failed == 0 && SettingForm && SettingForm->chkExit->isChecked()) {
+    if (plain && SettingForm && SettingForm->chkExit->isChecked()) {
         close();
         return;
     }
-    if (failed == 0)
+    if (plain)
         ShowRunMessage(QMessageBox::Information, QStringLiteral("Complete"),
                        QStringLiteral("The coversion is completed successfully."));
     else
         ShowRunMessage(QMessageBox::Warning, QStringLiteral("Complete"),
-                       QStringLiteral("The conversion is completed, but %1 of %2 files failed.").arg(failed).arg(total)
-                           + QStringLiteral("\n\n") + FailedTasksText(FailedTasks()));
+                       RunEndText(total, FailedTasks(), WarnedTasks()));
     // Nothing was written when every task failed: there is nothing to show.
     if (SettingForm && SettingForm->chkOpenDir->isChecked() && failed < total)
         OpenInDesktop(edtOutputdir->text(), QStringLiteral("the output folder"));
@@ -297,6 +301,18 @@ QList<FailedTask> TMainForm::FailedTasks() const
     return failed;
 }
 
+QList<FailedTask> TMainForm::WarnedTasks() const
+{
+    QList<FailedTask> warned;
+    for (int row = 0; Run && row < Tasks.count(); ++row) {
+        const QString source = Tasks.cell(row, ColCaption);
+        const QStringList warnings = Run->taskWarnings(source);
+        if (Tasks.cell(row, 2) == TaskStatus::Complete && !warnings.isEmpty())
+            warned.append({QFileInfo(source).fileName(), warnings.join(QStringLiteral("; "))});
+    }
+    return warned;
+}
+
 void TMainForm::NotifyRunEnd(BatchRun::Outcome outcome, int failed)
 {
     if (isActiveWindow())
@@ -305,9 +321,13 @@ void TMainForm::NotifyRunEnd(BatchRun::Outcome outcome, int failed)
         RunNotifier::Notify(RunNotifier::StartFailedSummary(), RunNotifier::StartFailedBody());
         return;
     }
-    RunNotifier::Notify(RunNotifier::Summary(failed),
-                        failed == 0 ? QStringLiteral("The coversion is completed successfully.")
-                                    : FailedTasksText(FailedTasks(), 3));
+    const QList<FailedTask> warned = WarnedTasks();
+    if (failed == 0 && warned.isEmpty()) {
+        RunNotifier::Notify(RunNotifier::Summary(0), QStringLiteral("The coversion is completed successfully."));
+        return;
+    }
+    RunNotifier::Notify(failed > 0 ? RunNotifier::Summary(failed) : QStringLiteral("Conversion completed with warnings"),
+                        FailedTasksText(FailedTasks() + warned, 3));
 }
 
 void TMainForm::tbtnPauseClick()
@@ -340,6 +360,8 @@ QString TMainForm::TaskToolTip(int row) const
     QStringList lines;
     if (Run && Tasks.cell(row, 2) == TaskStatus::Error)
         lines << Run->failureReason(source);
+    if (Run && Tasks.cell(row, 2) == TaskStatus::Complete)
+        lines << Run->taskWarnings(source);
     // The plan of the task's last run; before one, what a run would plan now.
     const TaskLogRecord *log = Run ? Run->taskLog(source) : nullptr;
     if (log && Tasks.cell(row, 2) != TaskStatus::Ready) {

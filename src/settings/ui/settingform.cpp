@@ -138,7 +138,11 @@ void TSettingForm::buildGeneralPage()
     jobsRow->addStretch(1);
     grid->addWidget(labJobs, 6, 0);
     grid->addLayout(jobsRow, 6, 1, 1, 2);
-    grid->setRowStretch(7, 1);
+    chkVerify = new QCheckBox(QStringLiteral("Check each output by decoding it"), tabGeneral);
+    chkVerify->setToolTip(QStringLiteral("After a file is converted it is decoded once more, whole; a file that does "
+                                         "not decode is reported as failed. Converting takes longer."));
+    grid->addWidget(chkVerify, 7, 0, 1, 3);
+    grid->setRowStretch(8, 1);
     grid->setColumnStretch(1, 1);
 
     // The built-in values, until the preferences are read.
@@ -193,6 +197,7 @@ GeneralSettings TSettingForm::generalSettings() const
     s.turnOff = chkTurnoff->isChecked();
     s.overwrite = rdbOverWrite->isChecked();
     s.jobs = spnJobs->value();
+    s.verify = chkVerify->isChecked();
     return s;
 }
 
@@ -207,6 +212,7 @@ void TSettingForm::setGeneralSettings(const GeneralSettings &s)
     // The two radio buttons are always each other's opposite.
     (s.overwrite ? rdbOverWrite : rdbRename)->setChecked(true);
     spnJobs->setValue(s.jobs);
+    chkVerify->setChecked(s.verify);
 }
 
 void TSettingForm::FormCreate()

@@ -49,6 +49,7 @@ public:
     QRadioButton *rdbRename = nullptr;
     QLabel *labJobs = nullptr;
     QSpinBox *spnJobs = nullptr;  // "Simultaneous conversions"
+    QCheckBox *chkVerify = nullptr;  // "Check each output by decoding it"
     // Profiles page
     QComboBox *cmbProfile = nullptr;
     QPushButton *btnSaveAs = nullptr;

@@ -215,6 +215,19 @@ void draw(QPainter &p, DrawnIcon kind)
     case DrawnIcon::Video:
         drawVideo(p);
         break;
+    case DrawnIcon::Warning: {
+        QPainterPath triangle;
+        triangle.moveTo(24, 5);
+        triangle.lineTo(44, 41);
+        triangle.lineTo(4, 41);
+        triangle.closeSubpath();
+        fillPath(p, triangle, QColor(250, 200, 40), QColor(170, 120, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 40, 40));
+        p.drawRoundedRect(QRectF(21.5, 15, 5, 15), 2, 2);
+        p.drawEllipse(QRectF(21.5, 33, 5, 5));
+        break;
+    }
     case DrawnIcon::More: {
         QPen pen(QColor(70, 70, 70), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);

@@ -1,0 +1,223 @@
+#include "conversion/outputcheck.h"
+
+#include "conversion/encoderargs.h"
+#include "conversion/failurereason.h"
+#include "tasks/timevalues.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+// What ffmpeg's demuxers and decoders say of damaged input. A whole source says none of
+// them (a recording that begins between two key frames gives start-up notes such as
+// "non-existing PPS 0 referenced" and "no frame!", which are not here), so one is enough
+// for a warning: a transport stream or AVI cut in the middle of a packet shows only its
+// damaged last frame.
+const char *const DamageMessages[] = {
+    "corrupt decoded frame",
+    "corrupt input packet",
+    "Invalid NAL unit size",
+    "error while decoding MB",
+    "Error while decoding stream",
+    "Packet corrupt",
+    "missing picture in access unit",
+    "partial file",
+    "ac-tex damaged",
+};
+// "concealing 280 DC, 280 AC, 280 MV errors in P frame"
+const QRegularExpression &ConcealingPattern()
+{
+    static const QRegularExpression re(QStringLiteral("concealing \\d+ DC, \\d+ AC, \\d+ MV errors"));
+    return re;
+}
+const QRegularExpression &RepeatedPattern()
+{
+    static const QRegularExpression re(QStringLiteral("Last message repeated (\\d+) times"));
+    return re;
+}
+
+bool TellsOfDamage(const QByteArray &line)
+{
+    for (const char *message : DamageMessages) {
+        if (line.contains(message))
+            return true;
+    }
+    return line.contains("concealing ") && ConcealingPattern().match(QString::fromLatin1(line)).hasMatch();
+}
+
+// Options of a profile that end the output before the source ends.
+bool EndsOutputItself(const QString &word)
+{
+    static const QStringList limits = {QStringLiteral("-t"),        QStringLiteral("-to"),
+                                       QStringLiteral("-ss"),       QStringLiteral("-sseof"),
+                                       QStringLiteral("-fs"),       QStringLiteral("-shortest"),
+                                       QStringLiteral("-vframes"),  QStringLiteral("-aframes"),
+                                       QStringLiteral("-frames")};
+    if (limits.contains(word))
+        return true;
+    return word.startsWith(QLatin1String("-frames:")) || word.startsWith(QLatin1String("-t:"));
+}
+}  // namespace
+
+double ShortfallTolerance(double expectedSeconds) { return std::max(0.5, 0.02 * expectedSeconds); }
+
+double LastProgressSeconds(const QString &encoderOutput)
+{
+    // Progress lines end with CR, not LF: every "time=" is looked at, the last with a time wins.
+    const QLatin1String key("time=");
+    qsizetype at = encoderOutput.lastIndexOf(key);
+    while (at >= 0) {
+        const qsizetype from = at + key.size();
+        qsizetype end = from;
+        while (end < encoderOutput.size() && !encoderOutput.at(end).isSpace())
+            ++end;
+        const double seconds = TimeToSeconds(encoderOutput.mid(from, end - from));
+        if (seconds >= 0)
+            return seconds;
+        if (at == 0)
+            break;
+        at = encoderOutput.lastIndexOf(key, at - 1);
+    }
+    return -1;
+}
+
+int CountDecodingErrors(const QString &encoderOutput)
+{
+    DamageCounter counter;
+    counter.feed(encoderOutput.toUtf8());
+    return counter.count();
+}
+
+void DamageCounter::feed(const QByteArray &bytes)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n' && bytes[i] != '\r')
+            continue;
+        if (m_partial.isEmpty()) {
+            takeLine(bytes.mid(start, i - start));
+        } else {
+            takeLine(m_partial + bytes.mid(start, i - start));
+            m_partial.clear();
+        }
+        start = i + 1;
+    }
+    // A line without its end waits for it; an endless one is cut (no message is that long).
+    if (start < bytes.size() && m_partial.size() < 4096)
+        m_partial += bytes.mid(start, 4096 - m_partial.size());
+}
+
+int DamageCounter::count() const
+{
+    DamageCounter last = *this;
+    if (!last.m_partial.isEmpty())
+        last.takeLine(last.m_partial);
+    return last.m_count;
+}
+
+void DamageCounter::takeLine(const QByteArray &line)
+{
+    if (line.isEmpty())
+        return;
+    if (TellsOfDamage(line)) {
+        ++m_count;
+        m_lastWasDamage = true;
+        return;
+    }
+    if (line.contains("Last message repeated")) {
+        const QRegularExpressionMatch repeated = RepeatedPattern().match(QString::fromLatin1(line));
+        if (repeated.hasMatch() && m_lastWasDamage)
+            m_count += repeated.captured(1).toInt();
+        return;
+    }
+    // A progress line between a message and its repetition count does not part them.
+    if (!line.startsWith("frame=") && !line.startsWith("size="))
+        m_lastWasDamage = false;
+}
+
+QString UntrustedLengthReason(const OutputCheckInput &input)
+{
+    if (input.ExpectedSeconds <= 0)
+        return QStringLiteral("the source's length is not known");
+    if (input.EncoderOutput.contains(QLatin1String("Estimating duration from bitrate")))
+        return QStringLiteral("the source's length is only estimated from its bit rate");
+    if (std::any_of(input.ProfileWords.begin(), input.ProfileWords.end(), EndsOutputItself))
+        return QStringLiteral("the profile sets the output's length itself");
+    if (input.PictureLeftOut)
+        return QStringLiteral("the output leaves out the picture, whose length may not be the sound's");
+    return QString();
+}
+
+QString TimeWithTenth(double seconds)
+{
+    QString text = SecondsToTime(seconds);
+    if (!text.isEmpty() && !text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString EarlyEndWarning(double convertedSeconds, double expectedSeconds)
+{
+    return QStringLiteral("the source ends early: %1 of %2 converted (the file may be damaged or incomplete)")
+        .arg(TimeWithTenth(convertedSeconds), TimeWithTenth(expectedSeconds));
+}
+
+QString DamageWarning(int errors)
+{
+    return errors == 1 ? QStringLiteral("1 decoding error in the source: the output may show a glitch")
+                       : QStringLiteral("%1 decoding errors in the source: the output may show glitches").arg(errors);
+}
+
+OutputCheck CheckOutput(const OutputCheckInput &input)
+{
+    OutputCheck check;
+    check.Converted = LastProgressSeconds(input.EncoderOutput);
+    const QString untrusted = UntrustedLengthReason(input);
+    if (!untrusted.isEmpty()) {
+        check.LogLines << QStringLiteral("Check: length not compared: ") + untrusted;
+    } else if (check.Converted < 0) {
+        check.LogLines << QStringLiteral("Check: length not compared: the encoder did not tell how far it came");
+    } else {
+        check.Expected = input.ExpectedSeconds;
+        const double tolerance = ShortfallTolerance(check.Expected);
+        check.EndedEarly = check.Expected - check.Converted > tolerance;
+        check.LogLines << QStringLiteral("Check: converted %1 of %2 (a shortfall up to %3 s is allowed): %4")
+                              .arg(TimeWithTenth(check.Converted), TimeWithTenth(check.Expected))
+                              .arg(tolerance, 0, 'f', 1)
+                              .arg(check.EndedEarly ? QStringLiteral("ends early") : QStringLiteral("whole"));
+        if (check.EndedEarly)
+            check.Warnings << EarlyEndWarning(check.Converted, check.Expected);
+    }
+    check.DecodingErrors =
+        input.DecodingErrors >= 0 ? input.DecodingErrors : CountDecodingErrors(input.EncoderOutput);
+    check.LogLines << QStringLiteral("Check: %1 decoding error(s) in the source").arg(check.DecodingErrors);
+    if (check.DecodingErrors > 0)
+        check.Warnings << DamageWarning(check.DecodingErrors);
+    return check;
+}
+
+QStringList VerifyArguments(const QString &outputPath)
+{
+    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-i"),       EncoderPathArg(outputPath),     QStringLiteral("-map"), QStringLiteral("0:v?"),
+            QStringLiteral("-map"),     QStringLiteral("0:a?"),         QStringLiteral("-f"), QStringLiteral("null"),
+            QStringLiteral("-")};
+}
+
+QString VerifyFailure(const QString &decoderOutput, int exitCode, bool crashed)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]"));
+    QString first;
+    for (const QString &line : decoderOutput.split(lineBreaks, Qt::SkipEmptyParts)) {
+        first = WithoutControlCharacters(line).trimmed();
+        if (!first.isEmpty())
+            break;
+    }
+    if (!first.isEmpty())
+        return QStringLiteral("the output does not decode: ") + first;
+    if (crashed)
+        return QStringLiteral("the output could not be checked: the decoder was stopped by signal %1").arg(exitCode);
+    if (exitCode != 0)
+        return QStringLiteral("the output does not decode (the decoder ended with code %1)").arg(exitCode);
+    return QString();
+}
