@@ -519,7 +519,7 @@ void BatchRun::startVerifier(Slot &slot)
         slot.process->deleteLater();
         slot.process = nullptr;
     }
-    noteRunText(slot, QStringLiteral("Check: decoding the output whole"));
+    noteRunText(slot, QStringLiteral("Check: decoding the output whole"), false);
     auto *p = new QProcess(this);
     slot.verifier = p;
     slot.verifierOutput.clear();
@@ -552,7 +552,8 @@ void BatchRun::onVerifierEnded(Slot &slot, int exitCode, QProcess::ExitStatus ex
                                  : VerifyFailure(QString::fromUtf8(slot.verifierOutput), exitCode,
                                                  exitStatus == QProcess::CrashExit);
         noteRunText(slot, slot.verifyFailure.isEmpty() ? QStringLiteral("Check: the output decodes whole")
-                                                       : QStringLiteral("Check: ") + slot.verifyFailure);
+                                                       : QStringLiteral("Check: ") + slot.verifyFailure,
+                    false);
     }
     finishTask(slot, 0, QProcess::NormalExit);  // the encoder's own end was a good one
 }
@@ -567,8 +568,9 @@ QStringList BatchRun::checkOutput(Slot &slot)
     input.PictureLeftOut = slot.pictureLeftOut;
     input.DecodingErrors = slot.damage.count();
     const OutputCheck check = CheckOutput(input);
+    // For the log: the output text stays the encoder's.
     for (const QString &line : check.LogLines)
-        noteRunText(slot, line);
+        noteRunText(slot, line, false);
     if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end()) {
         it->ExpectedSeconds = input.ExpectedSeconds > 0 ? input.ExpectedSeconds : -1;
         it->ConvertedSeconds = check.Converted;
@@ -683,12 +685,13 @@ void BatchRun::onStartFailed(Slot &slot)
     Q_EMIT runFinished(StartFailed, m_failed, m_count);
 }
 
-void BatchRun::noteRunText(Slot &slot, const QString &line)
+void BatchRun::noteRunText(Slot &slot, const QString &line, bool shown)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end())
         it->Output.append(bytes);
-    Q_EMIT outputRead(QString::fromUtf8(bytes));
+    if (shown)
+        Q_EMIT outputRead(QString::fromUtf8(bytes));
 }
 
 void BatchRun::writeStatus(Slot &slot, const QString &status)

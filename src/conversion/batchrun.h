@@ -277,8 +277,8 @@ private:
     void finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitStatus);
     void onStartFailed(Slot &slot);
     void writeStatus(Slot &slot, const QString &status);
-    // A line of the run's own about a task, into its log and the output text.
-    void noteRunText(Slot &slot, const QString &line);
+    // A line of the run's own about a task, into its log and (with shown) the output text.
+    void noteRunText(Slot &slot, const QString &line, bool shown = true);
     void releaseProcess(Slot &slot);
     // Takes an ended task's slot out of the running ones (its encoder let go); the caller
     // keeps it alive while it reports the task's end. The current task may change.
