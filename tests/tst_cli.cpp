@@ -772,9 +772,9 @@ private Q_SLOTS:
         const CliResult r = cli({QStringLiteral("--output"), dir.path(), truncated, m_clip1, text});
         QCOMPARE(r.exitCode, 1);
         // Each under its failure line (standard output and error, in order, on a terminal).
-        QVERIFY2(r.err.startsWith(QStringLiteral("orvelle-cli:   Invalid data found when processing input"
+        QVERIFY2(r.err.startsWith(QStringLiteral("orvelle-cli:   cut short.mp4: Invalid data found when processing input"
                                                  " (moov atom not found)\n"
-                                                 "orvelle-cli:   Invalid data found when processing input (Format avi")),
+                                                 "orvelle-cli:   notes.avi: Invalid data found when processing input (Format avi")),
                  qPrintable(r.err));
         // One reason line per failure, nothing else of the encoder's output.
         QCOMPARE(r.err.count(QLatin1Char('\n')), 2);
@@ -999,6 +999,39 @@ private Q_SLOTS:
         // The files themselves keep their names.
         QVERIFY(QFileInfo::exists(out + QLatin1Char('/') + title));
         QVERIFY(QFileInfo::exists(out + QLatin1Char('/') + lines));
+    }
+
+    // An output folder where no file can be made: each task fails with the system's reason
+    // (no encoder runs), on its source's reason line and in --json's task-end.
+    void outputFolderReadOnly()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a read-only file system needs root");
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        int code = -1;
+        const QString text = TestUtil::run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "ro", "tmpfs", out}, &code);
+        if (code != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + text));
+        const auto unmount = qScopeGuard([&] { TestUtil::run(QStringLiteral("umount"), {out}); });
+        const QString reason = QStringLiteral("cannot create the output in \"%1/\": Read-only file system").arg(out);
+        const CliResult plain = cli({QStringLiteral("--output"), out, m_clip1});
+        QCOMPARE(plain.exitCode, 1);
+        QVERIFY2(plain.err == QStringLiteral("orvelle-cli:   %1: %2\n").arg(QFileInfo(m_clip1).fileName(), reason),
+                 qPrintable(plain.err));
+        const CliResult json = cli({QStringLiteral("--json"), QStringLiteral("--output"), out, m_clip1});
+        QCOMPARE(json.exitCode, 1);
+        bool told = false;
+        for (const QString &line : json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject e = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (e.value(QStringLiteral("event")).toString() == QLatin1String("task-end")) {
+                QCOMPARE(e.value(QStringLiteral("status")).toString(), QStringLiteral("error"));
+                QCOMPARE(e.value(QStringLiteral("reason")).toString(), reason);
+                told = true;
+            }
+        }
+        QVERIFY2(told, qPrintable(json.out));
     }
 
     // A log folder that cannot be written is told once on standard error, the run goes on,

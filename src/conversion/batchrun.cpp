@@ -500,9 +500,12 @@ void BatchRun::finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitSta
     // A failure is never reported as success: the exit status is read.
     // "Complete" also needs the output in place: a non-empty file moved onto its name.
     const TaskLogRecord *log = taskLog(slot.task.SourceFile);
-    QString failure = EncoderFailure(log ? QString::fromUtf8(log->Output.text()) : QString(),
-                                     EncoderPathArg(slot.task.SourceFile), exitCode,
-                                     exitStatus == QProcess::CrashExit, slot.emptyOutput);
+    // No temporary output could be made, so no encoder ran: the system's reason.
+    const bool notCreated = !slot.pending.isPending() && !slot.pending.errorText().isEmpty();
+    QString failure = notCreated ? slot.pending.errorText()
+                                 : EncoderFailure(log ? QString::fromUtf8(log->Output.text()) : QString(),
+                                                  EncoderPathArg(slot.task.SourceFile), exitCode,
+                                                  exitStatus == QProcess::CrashExit, slot.emptyOutput);
     bool ok = failure.isEmpty();
     if (!ok && exitStatus == QProcess::NormalExit && exitCode == 0)
         noteRunText(slot, failure);  // the encoder itself did not say that it failed

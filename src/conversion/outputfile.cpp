@@ -102,7 +102,7 @@ bool PendingOutput::create(const QString &output)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            m_error = QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, SystemError(errno));
+            m_error = QStringLiteral("cannot create the output in \"%1\": %2").arg(folder, SystemError(errno));
             return false;
         }
         // Locked for the task's life. Another instance clearing leftovers may have taken
@@ -122,7 +122,7 @@ bool PendingOutput::create(const QString &output)
         m_temp = temp;
         return true;
     }
-    m_error = QStringLiteral("Cannot create a file in \"%1\": no free temporary name").arg(folder);
+    m_error = QStringLiteral("cannot create the output in \"%1\": no free temporary name").arg(folder);
     return false;
 }
 

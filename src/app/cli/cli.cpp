@@ -194,9 +194,12 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
             ++failed;
         line(label(row) + QLatin1Char(' ') + status + (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
         if (status == TaskStatus::Error) {
-            const QString reason = run.failureReason(tasks.cell(row, ColCaption));
+            // Named by the source, so that the lines of runs going on side by side are told apart.
+            const QString source = tasks.cell(row, ColCaption);
+            const QString reason = run.failureReason(source);
             if (!reason.isEmpty())
-                message(QStringLiteral("  ") + reason);
+                message(QStringLiteral("  ") + CliConsole::escapeControls(QFileInfo(source).fileName(), false)
+                        + QStringLiteral(": ") + reason);
         }
     });
     QObject::connect(&run, &BatchRun::errorMessage, &loop, [&](const QString &text) {
