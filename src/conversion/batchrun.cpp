@@ -87,6 +87,10 @@ TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row
             plan.Options = OptionWordsText(plan.OptionWords);
         }
     }
+    if (const auto refused = config.RefusedTasks.constFind(row); refused != config.RefusedTasks.constEnd()) {
+        plan.Media.Refused = true;
+        plan.Media.Reason = *refused;
+    }
     plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.InputOptions, plan.Options, plan.Output);
     return plan;
 }

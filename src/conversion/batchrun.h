@@ -64,6 +64,9 @@ struct BatchRunConfig
     // second. A read that finds much output (an encoder repeating a warning) does not
     // wait, so that the encoder never stops on a full pipe.
     int ReadPauseMs = 0;
+    // Tasks refused before the run, by row, with the reason (a cut its source cannot
+    // have): each fails with it, and no encoder starts for it.
+    QHash<int, QString> RefusedTasks;
 };
 
 // The names the outputs of one run must keep clear of. No output of the run replaces a
