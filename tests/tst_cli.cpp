@@ -809,7 +809,8 @@ private Q_SLOTS:
         const CliResult tooLong = cli({QStringLiteral("--plan"), QStringLiteral("--output"), out, m_clip1, longName});
         QCOMPARE(tooLong.exitCode, 2);
         QVERIFY(tooLong.out.isEmpty());
-        QVERIFY2(tooLong.err.contains(QStringLiteral("the output name of \"%1\" would be longer than 255 bytes").arg(longName)),
+        QVERIFY2(tooLong.err.contains(
+                     QStringLiteral("the output name of \"%1\" would be longer than 255 bytes").arg(longName)),
                  qPrintable(tooLong.err));
     }
 

@@ -403,7 +403,8 @@ private Q_SLOTS:
         const QString appDir = TestUtil::makeAppDir(dir, false);
         const QString a = TestUtil::writeFile(appDir + QStringLiteral("in/a.mp4"), "a");
         const QString b = TestUtil::writeFile(appDir + QStringLiteral("in/b.mp4"), "b");
-        const QByteArray line = "\t00:00:10.00\t160x120\tOK\tx\t.mp4\t00:00:00.0\t00:00:10.00\t00:00:10.00\t00:00:00.0\t00:00:10.00\n";
+        const QByteArray line =
+            "\t00:00:10.00\t160x120\tOK\tx\t.mp4\t00:00:00.0\t00:00:10.00\t00:00:10.00\t00:00:00.0\t00:00:10.00\n";
         const QString path = appDir + slot;
         const QByteArray name = QFile::encodeName(path);
         QByteArray bytes;
@@ -420,8 +421,8 @@ private Q_SLOTS:
             bytes = kind == QLatin1String("foreign") ? QByteArray("[Main]\nProfile=0\n")
                     : kind == QLatin1String("cut")
                         ? "orvelle task list 1\n" + a.toUtf8() + line + b.toUtf8() + "\t00:00:10.00\t160"
-                        : "orvelle task list 1\n" + a.toUtf8() + line + "only\tfour\tfields\there\n" + QByteArray("\xff\xfe") + line
-                              + b.toUtf8() + line + "\t\t\t\t\t\t\t\t\t\t\n";
+                        : "orvelle task list 1\n" + a.toUtf8() + line + "only\tfour\tfields\there\n"
+                              + QByteArray("\xff\xfe") + line + b.toUtf8() + line + "\t\t\t\t\t\t\t\t\t\t\n";
             TestUtil::writeFile(path, bytes);
         }
         QStringList messages;
@@ -443,7 +444,8 @@ private Q_SLOTS:
             QVERIFY2(messages.first().contains(QRegularExpression(told)), qPrintable(messages.first()));
             // Kept aside, as it was; nothing is at its place any more.
             const QString aside = path + QStringLiteral(".unreadable");
-            QVERIFY2(messages.first().endsWith(QStringLiteral(" It is kept as \"%1\".").arg(aside)), qPrintable(messages.first()));
+            QVERIFY2(messages.first().endsWith(QStringLiteral(" It is kept as \"%1\".").arg(aside)),
+                     qPrintable(messages.first()));
             struct stat st;
             QCOMPARE(::lstat(QFile::encodeName(aside).constData(), &st), 0);
             QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());

@@ -194,7 +194,8 @@ bool PendingOutput::IsTemporaryName(const QString &name)
 {
     // ".NAME.orvelle-tmp-" + the writer's host name and "-" (older versions wrote none) +
     // the random part + the output's extension.
-    static const QRegularExpression form(QStringLiteral("^\\..+\\.orvelle-tmp-([A-Za-z0-9-]*-)?[A-Za-z0-9]{%1}(\\.[^/]*)?$")
+    static const QRegularExpression form(
+        QStringLiteral("^\\..+\\.orvelle-tmp-([A-Za-z0-9-]*-)?[A-Za-z0-9]{%1}(\\.[^/]*)?$")
                                              .arg(SuffixLength),
                                          QRegularExpression::DotMatchesEverythingOption);
     return form.match(name).hasMatch();

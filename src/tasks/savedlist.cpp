@@ -255,7 +255,8 @@ QString SetAsideSavedList(const QString &path)
 {
     const QByteArray from = QFile::encodeName(path);
     for (int n = 1; n <= 100; ++n) {
-        const QString aside = path + QStringLiteral(".unreadable") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        const QString number = n == 1 ? QString() : QStringLiteral("-%1").arg(n);
+        const QString aside = path + QStringLiteral(".unreadable") + number;
         const QByteArray to = QFile::encodeName(aside);
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
             return aside;
@@ -274,7 +275,8 @@ QString UnreadableListText(const QString &path, const SavedListRead &read, const
         text += QStringLiteral("cannot be read whole: 1 line was dropped.");
     else
         text += QStringLiteral("cannot be read whole: %1 lines were dropped.").arg(read.DroppedLines);
-    text += keptAs.isEmpty() ? QStringLiteral(" It is left as it is.") : QStringLiteral(" It is kept as \"%1\".").arg(keptAs);
+    text += keptAs.isEmpty() ? QStringLiteral(" It is left as it is.")
+                             : QStringLiteral(" It is kept as \"%1\".").arg(keptAs);
     return text;
 }
 

@@ -132,8 +132,9 @@ QHash<int, QString> ApplyCutTimes(TaskList &tasks, const CliOptions &o, const QS
         if (times.isEmpty())
             continue;
         const QString length = r.DurationSecs >= 0 ? r.Duration + QStringLiteral(" long") : QStringLiteral("length unknown");
-        refused.insert(row, QStringLiteral("the cut does not fit the source (%1): %2 refused").arg(length, times.join(QStringLiteral(" and "))));
-        told << QStringLiteral("\"%1\" (%2): %3 refused.").arg(r.SourceFile, length, times.join(QStringLiteral(" and ")));
+        const QString what = times.join(QStringLiteral(" and "));
+        refused.insert(row, QStringLiteral("the cut does not fit the source (%1): %2 refused").arg(length, what));
+        told << QStringLiteral("\"%1\" (%2): %3 refused.").arg(r.SourceFile, length, what);
     }
     if (refused.size() < tasks.count())
         return refused;

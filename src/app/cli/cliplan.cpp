@@ -40,7 +40,8 @@ void ApplyOutputName(TaskList &tasks, const QString &name, const QString &output
         throw CliUsageError(
             QStringLiteral("--name \"%1\": give a file name without a folder, such as talk%2.").arg(name, outputExt));
     if (QFile::encodeName(newName + outputExt).size() > MostNameBytes)
-        throw CliUsageError(QStringLiteral("--name \"%1\": the name is longer than %2 bytes.").arg(name).arg(MostNameBytes));
+        throw CliUsageError(
+            QStringLiteral("--name \"%1\": the name is longer than %2 bytes.").arg(name).arg(MostNameBytes));
     ltvItemData r;
     tasks.ReadTaskRow(0, ColAll, r);
     r.NewName = newName;
