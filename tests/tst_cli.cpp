@@ -221,6 +221,14 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(QStringLiteral("name \"%1\"").arg(QLatin1String(name))))
                 << QStringList{QStringLiteral("--name"), QLatin1String(name), clip} << 2 << ""
                 << "give a file name without a folder";
+        // Longer than a file name may be (255 bytes), with the extension added: counted in
+        // bytes, not characters.
+        QTest::newRow("name longer than 255 bytes")
+            << QStringList{QStringLiteral("--name"), QString(126, QChar(0xe9)), clip} << 2 << ""
+            << "the name is longer than 255 bytes.";
+        QTest::newRow("name longer than 255 bytes, plan")
+            << QStringList{QStringLiteral("--plan"), QStringLiteral("--name"), QString(252, QLatin1Char('a')), clip} << 2
+            << "" << "the name is longer than 255 bytes.";
         QTest::newRow("no path") << QStringList{QStringLiteral("--profile"), Mp4Profile} << 2 << "" << "no PATH given";
         QTest::newRow("no task: unsupported and missing paths")
             << QStringList{QStringLiteral("%ROOT%/notes.txt"), QStringLiteral("%ROOT%/missing.avi")} << 2 << ""
@@ -760,8 +768,55 @@ private Q_SLOTS:
         }
     }
 
-    // A failed task's reason stands under its failure line, by the window's rule; the
-    // run's log file, named at the end, holds each task's command line and output.
+    // A cut is checked for each source: the sources it does not fit (too short, of unknown
+    // length) fail with the reason and the others convert; --plan writes no line for them.
+    // Every name --plan writes fits a file system's 255 bytes, or nothing is planned.
+    void cutFitsSomeSources()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString shortClip = dir.filePath(QStringLiteral("short.mp4"));
+        QVERIFY(TestUtil::makeClip(shortClip, 1));
+        const QString broken = m_root.filePath(QStringLiteral("broken.avi"));
+        const QStringList args{QStringLiteral("--start"), QStringLiteral("00:00:02"), QStringLiteral("--output"), out,
+                               shortClip, m_clip1, broken};
+        const CliResult run = cli(args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.contains(QLatin1String("Summary: 3 task(s), 1 complete, 2 failed")), qPrintable(run.out));
+        QVERIFY2(run.err.contains(QLatin1String("orvelle-cli:   short.mp4: the cut does not fit the source (00:00:01.0")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(QLatin1String("orvelle-cli:   broken.avi: the cut does not fit the source (length "
+                                                "unknown): start time 00:00:02 refused\n")),
+                 qPrintable(run.err));
+        const double seconds =
+            TestUtil::probeEntry(out + QStringLiteral("/clip1.mp4"), QStringLiteral("format"), QStringLiteral("duration"))
+                .toDouble();
+        QVERIFY2(seconds > 0.8 && seconds < 1.3, qPrintable(QString::number(seconds)));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("clip1.mp4")});
+
+        const CliResult plan = cli(QStringList{QStringLiteral("--plan")} + args);
+        QCOMPARE(plan.exitCode, 1);
+        const QStringList lines = plan.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().endsWith(QStringLiteral("'--' '%1'").arg(m_clip1)), qPrintable(plan.out));
+        QVERIFY2(plan.err.contains(QStringLiteral("no line for \"%1\": the cut does not fit").arg(shortClip)),
+                 qPrintable(plan.err));
+
+        // A source whose name fits, but whose output's name would not (".ts" becomes ".mp4").
+        const QString longName = dir.filePath(QString(252, QLatin1Char('a')) + QStringLiteral(".ts"));
+        QVERIFY(QFile::link(m_clip1, longName));
+        const CliResult tooLong = cli({QStringLiteral("--plan"), QStringLiteral("--output"), out, m_clip1, longName});
+        QCOMPARE(tooLong.exitCode, 2);
+        QVERIFY(tooLong.out.isEmpty());
+        QVERIFY2(tooLong.err.contains(
+                     QStringLiteral("the output name of \"%1\" would be longer than 255 bytes").arg(longName)),
+                 qPrintable(tooLong.err));
+    }
+
+    // A failed task's reason stands under its failure line, by the window's rule, named by
+    // its source's file name; the run's log file, named at the end, holds each task's
+    // command line and output.
     void failureReasonsAndLog()
     {
         QTemporaryDir dir;
@@ -772,9 +827,9 @@ private Q_SLOTS:
         const CliResult r = cli({QStringLiteral("--output"), dir.path(), truncated, m_clip1, text});
         QCOMPARE(r.exitCode, 1);
         // Each under its failure line (standard output and error, in order, on a terminal).
-        QVERIFY2(r.err.startsWith(QStringLiteral("orvelle-cli:   Invalid data found when processing input"
+        QVERIFY2(r.err.startsWith(QStringLiteral("orvelle-cli:   cut short.mp4: Invalid data found when processing input"
                                                  " (moov atom not found)\n"
-                                                 "orvelle-cli:   Invalid data found when processing input (Format avi")),
+                                                 "orvelle-cli:   notes.avi: Invalid data found when processing input (Format avi")),
                  qPrintable(r.err));
         // One reason line per failure, nothing else of the encoder's output.
         QCOMPARE(r.err.count(QLatin1Char('\n')), 2);
@@ -999,6 +1054,39 @@ private Q_SLOTS:
         // The files themselves keep their names.
         QVERIFY(QFileInfo::exists(out + QLatin1Char('/') + title));
         QVERIFY(QFileInfo::exists(out + QLatin1Char('/') + lines));
+    }
+
+    // An output folder where no file can be made: each task fails with the system's reason
+    // (no encoder runs), on its source's reason line and in --json's task-end.
+    void outputFolderReadOnly()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a read-only file system needs root");
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        int code = -1;
+        const QString text = TestUtil::run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "ro", "tmpfs", out}, &code);
+        if (code != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + text));
+        const auto unmount = qScopeGuard([&] { TestUtil::run(QStringLiteral("umount"), {out}); });
+        const QString reason = QStringLiteral("cannot create the output in \"%1/\": Read-only file system").arg(out);
+        const CliResult plain = cli({QStringLiteral("--output"), out, m_clip1});
+        QCOMPARE(plain.exitCode, 1);
+        QVERIFY2(plain.err == QStringLiteral("orvelle-cli:   %1: %2\n").arg(QFileInfo(m_clip1).fileName(), reason),
+                 qPrintable(plain.err));
+        const CliResult json = cli({QStringLiteral("--json"), QStringLiteral("--output"), out, m_clip1});
+        QCOMPARE(json.exitCode, 1);
+        bool told = false;
+        for (const QString &line : json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject e = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (e.value(QStringLiteral("event")).toString() == QLatin1String("task-end")) {
+                QCOMPARE(e.value(QStringLiteral("status")).toString(), QStringLiteral("error"));
+                QCOMPARE(e.value(QStringLiteral("reason")).toString(), reason);
+                told = true;
+            }
+        }
+        QVERIFY2(told, qPrintable(json.out));
     }
 
     // A log folder that cannot be written is told once on standard error, the run goes on,

@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(BatchRun::Outcome)
 
 namespace {
 // What stands at the output's place before the run.
-enum class Setup { None, FolderAtName, FullDisk, Kill };
+enum class Setup { None, FolderAtName, FullDisk, Kill, ReadOnlyFolder, FolderGone, NoRoomForAFile };
 }  // namespace
 Q_DECLARE_METATYPE(Setup)
 
@@ -111,6 +111,7 @@ private Q_SLOTS:
         // Names that would retitle and clear a terminal, with a bell.
         m_src[QStringLiteral("text, odd name")] =
             TestUtil::writeFile(in + QStringLiteral("no\x1b]0;owned\x07tes\x1b[2J\x07.avi"), notes);
+        m_src[QStringLiteral("text, line break")] = TestUtil::writeFile(in + QStringLiteral("my\nnotes.avi"), notes);
         m_src[QStringLiteral("clip, odd name")] = in + QStringLiteral("cl\x1b[31mip\x01.mp4");
         QVERIFY(QFile::copy(m_src[QStringLiteral("clip")], m_src[QStringLiteral("clip, odd name")]));
     }
@@ -152,6 +153,16 @@ private Q_SLOTS:
                                         << "the encoder was stopped by signal 9";
         QTest::newRow("full disk") << "long" << " -c:v mpeg4 -q:v 1 -c:a aac" << ".mkv" << Setup::FullDisk
                                    << "cannot write the output: No space left on device";
+        // No encoder runs when its output cannot be made: the system says why.
+        QTest::newRow("read-only output folder") << "clip" << " -c:v mpeg4" << ".mp4" << Setup::ReadOnlyFolder
+                                                 << "cannot create the output in \".*/out/\": Read-only file system";
+        QTest::newRow("output folder gone") << "clip" << " -c:v mpeg4" << ".mp4" << Setup::FolderGone
+                                            << "cannot create the output in \".*/out/\": No such file or directory";
+        QTest::newRow("no room for a file") << "clip" << " -c:v mpeg4" << ".mp4" << Setup::NoRoomForAFile
+                                            << "cannot create the output in \".*/out/\": No space left on device";
+        // The name's line break does not cut the reason in two.
+        QTest::newRow("text file named .avi, a line break in its name")
+            << "text, line break" << " -c:v mpeg4" << ".mp4" << Setup::None << notAVideo;
         QTest::newRow("full disk, told when the output closes")
             << "short avi" << " -c:v mpeg4 -c:a aac" << ".mp4" << Setup::FullDisk
             << "cannot write the output: No space left on device";
@@ -171,16 +182,23 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(src));
         if (setup == Setup::FolderAtName)
             QVERIFY(QDir().mkpath(out + QLatin1Char('/') + QFileInfo(src).completeBaseName() + ext));
-        if (setup == Setup::FullDisk) {
+        const QByteArray mountAt = QFile::encodeName(out);
+        const bool mounts = setup == Setup::FullDisk || setup == Setup::ReadOnlyFolder || setup == Setup::NoRoomForAFile;
+        if (mounts) {
             if (::geteuid() != 0)
                 QSKIP("mounting a small file system needs root");
-            if (::mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, "size=32k") != 0)
+            // One inode: the folder itself; no file can be made in it.
+            const char *options = setup == Setup::NoRoomForAFile ? "nr_inodes=1" : "size=32k";
+            const unsigned long flags = setup == Setup::ReadOnlyFolder ? MS_RDONLY : 0;
+            if (::mount("tmpfs", mountAt.constData(), "tmpfs", flags, options) != 0)
                 QSKIP("a small file system cannot be mounted here");
         }
         const auto unmount = qScopeGuard([&] {
-            if (setup == Setup::FullDisk)
-                ::umount2(QFile::encodeName(out).constData(), MNT_DETACH);
+            if (mounts)
+                ::umount2(mountAt.constData(), MNT_DETACH);
         });
+        if (setup == Setup::FolderGone)
+            QVERIFY(QDir(out).removeRecursively());
         const QString pidFile = dir.filePath(QStringLiteral("encoder.pid"));
         if (setup == Setup::Kill)
             encoder = RunHelpers::writeScript(dir.filePath(QStringLiteral("encoder.sh")),
@@ -216,6 +234,30 @@ private Q_SLOTS:
             QVERIFY2(ch.unicode() >= 0x20 && ch.unicode() != 0x7f, qPrintable(got));
         // The log says it too.
         QCOMPARE(run.taskLog(src)->Reason, got);
+    }
+
+    // A source name with a line break, as the encoder prints it: the name is written out
+    // in the reason (never cut at the break), and left out where it begins the line.
+    void lineBreakInTheName_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the name begins the line")
+            << "Input #0, avi, from '/in/my\nclip.avi':\n/in/my\nclip.avi: Invalid data found when processing input\n"
+            << "Invalid data found when processing input";
+        QTest::newRow("the name within the line")
+            << "Error opening input file /in/my\nclip.avi.\n" << "Error opening input file /in/my\\u000aclip.avi.";
+        QTest::newRow("carriage return, printed as it is")
+            << "/in/my\rclip.avi: Permission denied\n" << "Permission denied";
+    }
+    void lineBreakInTheName()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, reason);
+        QString path = QStringLiteral("/in/my\nclip.avi");
+        if (output.contains(QLatin1Char('\r')))
+            path = QStringLiteral("/in/my\rclip.avi");
+        QCOMPARE(FailureReason(output, path), reason);
     }
 
     // Terminal sequences go whole, so no "[2J" is left behind; line breaks only on request.

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,6 +31,25 @@ int modeOf(const QString &path)
 QStringList hiddenTemps(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*orvelle-tmp*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Sets a file's times back by seconds, as a file nobody has written for that long.
+void age(const QString &path, int seconds)
+{
+    const struct timeval back[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(path).constData(), back), 0);
+}
+
+// This machine's part of a temporary name, read off one that a writer made.
+QString hostPart(const QString &folder)
+{
+    PendingOutput probe;
+    if (!probe.create(folder + QStringLiteral("probe.mp4")))
+        return QString();
+    const QString name = QFileInfo(probe.tempPath()).fileName();
+    const QString mark = QStringLiteral(".orvelle-tmp-");
+    const QString rest = name.mid(name.indexOf(mark) + mark.size());
+    return rest.left(rest.size() - int(QStringLiteral("XXXXXX.mp4").size()));  // "host-"
 }
 }  // namespace
 
@@ -169,14 +189,18 @@ private Q_SLOTS:
         const QStringList leftovers{QStringLiteral(".clip.orvelle-tmp-a1B2c3.mp4"),
                                     QStringLiteral(".no extension.orvelle-tmp-zzzzzz"),
                                     QStringLiteral(".two.dots.orvelle-tmp-000000.tar.gz")};
-        for (const QString &name : leftovers)
+        for (const QString &name : leftovers) {
             TestUtil::writeFile(folder + name, "what a killed run wrote");
+            age(folder + name, 2 * 3600);
+        }
         const QStringList kept{QStringLiteral("clip.orvelle-tmp-a1B2c3.mp4"),    // not hidden
                                QStringLiteral(".clip.orvelle-tmp-abc.mp4"),      // not the form
                                QStringLiteral(".clip.orvelle-tmp-abc_de.mp4"),   // nor this
                                QStringLiteral(".clip.mp4")};
-        for (const QString &name : kept)
+        for (const QString &name : kept) {
             TestUtil::writeFile(folder + name, "the user's");
+            age(folder + name, 2 * 3600);
+        }
         const QString fifo = folder + QStringLiteral(".pipe.orvelle-tmp-PiPePi.mp4");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
@@ -215,11 +239,59 @@ private Q_SLOTS:
         ::kill(-static_cast<pid_t>(holder.processId()), SIGKILL);
         holder.waitForFinished();
 
-        // Once its writer is gone (the lock goes with the last of the group), the other
-        // instance's file is a leftover too.
+        // Once its writer is gone (the lock goes with the last of the group) and the file
+        // has not been written for an hour, the other instance's file is a leftover too.
+        QCOMPARE(PendingOutput::RemoveLeftovers(folder), QStringList());
+        age(other, 2 * 3600);
         QStringList late;
         QTRY_VERIFY(!(late += PendingOutput::RemoveLeftovers(folder)).isEmpty());
         QCOMPARE(late, QStringList{other});
+    }
+
+    // A folder shared over the network: another machine's lock is not seen here, so a run
+    // removes an unlocked temporary file only when it carries this machine's name or has
+    // not been written for an hour. A fresh one of another machine (or of an older version
+    // that wrote no name) is a conversion going on elsewhere and survives the run.
+    void sharedFolderLeftovers()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        const QString host = hostPart(folder);
+        QVERIFY2(host.endsWith(QLatin1Char('-')) && host.size() > 1, qPrintable(host));
+        QVERIFY(PendingOutput::IsThisHostsName(QStringLiteral(".a.orvelle-tmp-") + host + QStringLiteral("abcdef.mp4")));
+        struct Leftover
+        {
+            QString name;
+            int ageSeconds;
+            bool goes;
+        };
+        const QList<Leftover> leftovers{
+            {QStringLiteral(".far.orvelle-tmp-otherhost-a1B2c3.mp4"), 0, false},
+            {QStringLiteral(".old.orvelle-tmp-a1B2c3.mp4"), 60, false},
+            {QStringLiteral(".far.orvelle-tmp-otherhost-z9Y8x7.mp4"), 2 * 3600, true},
+            {QStringLiteral(".old.orvelle-tmp-zzzzzz.mp4"), 3700, true},
+            {QStringLiteral(".mine.orvelle-tmp-") + host + QStringLiteral("q1W2e3.mp4"), 0, true},
+        };
+        for (const Leftover &l : leftovers) {
+            TestUtil::writeFile(folder + l.name, "a conversion's output");
+            age(folder + l.name, l.ageSeconds);
+        }
+        const QString src = dir.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(TestUtil::makeClip(src, 1));
+        TaskList tasks;
+        RunHelpers::addTask(tasks, src, RunHelpers::probeDurationText(src), QStringLiteral(".mkv"));
+        BatchRun run(tasks);
+        BatchRunConfig c;
+        c.EncoderPath = QStringLiteral(ORVELLE_FFMPEG);
+        c.OutputFolder = folder;
+        c.OutputExt = QStringLiteral(".mkv");
+        c.RunOptions = QStringLiteral(" -c:v mpeg4 -c:a mp2");
+        QSignalSpy finished(&run, &BatchRun::runFinished);
+        QVERIFY(run.start(c));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(RunHelpers::statuses(tasks), QStringList{QStringLiteral("Complete")});
+        for (const Leftover &l : leftovers)
+            QVERIFY2(QFileInfo::exists(folder + l.name) != l.goes, qPrintable(l.name));
     }
 };
 

@@ -23,8 +23,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <csignal>
 #include <memory>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 ltvItemData Record(const QString &source, const QString &status, const QString &name = QString())
@@ -214,21 +218,24 @@ private Q_SLOTS:
         two.appendTasks({Record(QStringLiteral("/v/two.mp4"), QStringLiteral("Converting"))});
         QVERIFY(SaveTaskList(first->ownPath(), one));
         QVERIFY(SaveTaskList(second->ownPath(), two));
-        // While both run, neither is offered the other's list.
-        QCOMPARE(second->takeLeftLists(), QStringList{second->ownPath()});
+        // While both run, neither is offered the other's list, nor its own.
+        QCOMPARE(second->takeLeftLists(), QStringList());
         second->release(true);
         QVERIFY(QFileInfo::exists(first->ownPath()));
+        QVERIFY(QFileInfo::exists(second->ownPath()));
         const QString firstPath = first->ownPath(), secondPath = second->ownPath();
         first.reset();  // both end without a word (their files stay)
         second.reset();
 
-        SavedListFiles next(state);
-        QCOMPARE(next.ownPath(), firstPath);
-        const QStringList left = next.takeLeftLists();
+        // The next program keeps its list under a name no left list has: its saves never
+        // write over a list it has not yet offered.
+        auto next = std::make_unique<SavedListFiles>(state);
+        QCOMPARE(QFileInfo(next->ownPath()).fileName(), QStringLiteral("Tasks-3.list"));
+        const QStringList left = next->takeLeftLists();
         QCOMPARE(left, (QStringList{firstPath, secondPath}));
         {
             SavedListFiles meanwhile(state);  // started while the question is open
-            QCOMPARE(QFileInfo(meanwhile.ownPath()).fileName(), QStringLiteral("Tasks-3.list"));
+            QCOMPARE(QFileInfo(meanwhile.ownPath()).fileName(), QStringLiteral("Tasks-4.list"));
             QCOMPARE(meanwhile.takeLeftLists(), QStringList());
         }
         QVector<ltvItemData> tasks;
@@ -236,9 +243,12 @@ private Q_SLOTS:
             tasks += ReadUnfinishedTasks(path);
         QCOMPARE(tasks.size(), 2);
         QCOMPARE(tasks[1].Status, QStringLiteral("Stop"));
-        next.release(true);
-        QVERIFY(QFileInfo::exists(firstPath));  // its own stays; the saver keeps it
+        next->release(true);
+        QVERIFY(!QFileInfo::exists(firstPath));
         QVERIFY(!QFileInfo::exists(secondPath));
+        // Once offered, the first name is free again.
+        next.reset();
+        QCOMPARE(SavedListFiles(state).ownPath(), firstPath);
     }
 
     void questionUnanswered_data()
@@ -254,7 +264,7 @@ private Q_SLOTS:
         const QString appDir = TestUtil::makeAppDir(dir, false);
         const QString saved = appDir + QLatin1String(SavedListFileName);
         TaskList old;
-        old.appendTasks({Record(QStringLiteral("/v/left.mp4"), QStringLiteral("OK"))});
+        old.appendTasks({Record(TestUtil::writeFile(appDir + QStringLiteral("in/left.mp4"), "a"), QStringLiteral("OK"))});
         QVERIFY(SaveTaskList(saved, old));
         std::unique_ptr<TMainForm> form(CreateWindows(appDir, {}).MainForm);
         form->KeepListBetweenSessions();
@@ -328,12 +338,17 @@ private Q_SLOTS:
             QCOMPARE(answerer.boxes().size(), 1);
             QCOMPARE(answerer.boxes().first().text, QStringLiteral("Restore the 2 tasks from last time?"));
             QCOMPARE(answerer.boxes().first().buttons, QMessageBox::Yes | QMessageBox::No);
-            // The restored tasks first, as they were; the command line's file after them.
-            QCOMPARE(form->Tasks.cell(0, ColCaption), in + QStringLiteral("b.mp4"));
-            QCOMPARE(form->Tasks.cell(1, ColCaption), in + QStringLiteral("c.mp4"));
-            QCOMPARE(form->Tasks.cell(2, ColCaption), in + QStringLiteral("d.mp4"));
-            QCOMPARE(RunHelpers::statuses(form->Tasks), (QStringList{"Stop", "OK", "OK"}));
-            QVERIFY(form->Tasks.cell(0, 0).startsWith(QLatin1String("00:00:0")));  // b's length, as probed
+            // The restored tasks as they were, in their order; the command line's file
+            // beside them (added while the question was open).
+            QHash<QString, int> rowOf;
+            for (int row = 0; row < form->Tasks.count(); ++row)
+                rowOf[form->Tasks.cell(row, ColCaption)] = row;
+            QCOMPARE(rowOf.size(), 3);
+            const int b = rowOf.value(in + QStringLiteral("b.mp4"), -1), c = rowOf.value(in + QStringLiteral("c.mp4"), -1);
+            QVERIFY(b >= 0 && c == b + 1 && rowOf.contains(in + QStringLiteral("d.mp4")));
+            QCOMPARE(form->Tasks.cell(b, 2), QStringLiteral("Stop"));
+            QCOMPARE(form->Tasks.cell(c, 2), QStringLiteral("OK"));
+            QVERIFY(form->Tasks.cell(b, 0).startsWith(QLatin1String("00:00:0")));  // b's length, as probed
             form->edtOutputdir->setText(out);
             form->tbtnStart->click();
             QTRY_VERIFY_WITH_TIMEOUT(form->Run && !form->Run->isRunning(), 60000);
@@ -353,6 +368,189 @@ private Q_SLOTS:
         QVERIFY2(answerer.boxes().isEmpty(), qPrintable(answerer.texts()));
         QCOMPARE(form->Tasks.count(), 0);
         TMainForm::MessageHook = nullptr;
+    }
+
+    // What may stand at a list's place: the window starts as usual and keeps its own list,
+    // names what it could not read and sets a list it could not read whole aside (never
+    // writing over it); a damaged list's whole tasks are still offered. A regression that
+    // waits on a FIFO or reads /dev/zero ends the test by the alarm, not by a hang.
+    void hostileSlots_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told");  // a pattern the message holds; empty: no message
+        QTest::addColumn<int>("offered");
+        QTest::newRow("FIFO") << "Tasks.list" << "fifo" << "is not a regular file: it was not read" << 0;
+        QTest::newRow("FIFO of a save cut off") << "Tasks.list.saving" << "fifo" << "" << 0;
+        QTest::newRow("link to /dev/zero") << "Tasks.list" << "zero" << "is a symbolic link: it was not read" << 0;
+        QTest::newRow("link to /dev/zero, another program's slot")
+            << "Tasks-2.list" << "zero" << "is a symbolic link: it was not read" << 0;
+        QTest::newRow("folder") << "Tasks.list" << "folder" << "is not a regular file: it was not read" << 0;
+        QTest::newRow("larger than the limit") << "Tasks.list" << "huge" << "is larger than 64 MB: it was not read" << 0;
+        QTest::newRow("not a saved list") << "Tasks.list" << "foreign" << "is not a saved task list: it was not read" << 0;
+        QTest::newRow("damaged") << "Tasks.list" << "damaged" << "cannot be read whole: 3 lines were dropped\\." << 2;
+        QTest::newRow("one line damaged") << "Tasks.list" << "cut" << "cannot be read whole: 1 line was dropped\\." << 1;
+    }
+    void hostileSlots()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        QFETCH(int, offered);
+        ::alarm(60);
+        const auto disarm = qScopeGuard([] { ::alarm(0); });
+        QTemporaryDir dir;
+        const QString appDir = TestUtil::makeAppDir(dir, false);
+        const QString a = TestUtil::writeFile(appDir + QStringLiteral("in/a.mp4"), "a");
+        const QString b = TestUtil::writeFile(appDir + QStringLiteral("in/b.mp4"), "b");
+        const QByteArray line =
+            "\t00:00:10.00\t160x120\tOK\tx\t.mp4\t00:00:00.0\t00:00:10.00\t00:00:10.00\t00:00:00.0\t00:00:10.00\n";
+        const QString path = appDir + slot;
+        const QByteArray name = QFile::encodeName(path);
+        QByteArray bytes;
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("huge")) {
+            TestUtil::writeFile(path, "orvelle task list 1\n");
+            QCOMPARE(::truncate(name.constData(), 65 * 1024 * 1024), 0);  // sparse: costs nothing
+        } else {
+            bytes = kind == QLatin1String("foreign") ? QByteArray("[Main]\nProfile=0\n")
+                    : kind == QLatin1String("cut")
+                        ? "orvelle task list 1\n" + a.toUtf8() + line + b.toUtf8() + "\t00:00:10.00\t160"
+                        : "orvelle task list 1\n" + a.toUtf8() + line + "only\tfour\tfields\there\n"
+                              + QByteArray("\xff\xfe") + line + b.toUtf8() + line + "\t\t\t\t\t\t\t\t\t\t\n";
+            TestUtil::writeFile(path, bytes);
+        }
+        QStringList messages;
+        TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { messages.append(text); };
+        const auto unhook = qScopeGuard([] { TMainForm::MessageHook = nullptr; });
+        ModalAnswerer answerer(QMessageBox::Yes);
+        std::unique_ptr<TMainForm> form(CreateWindows(appDir, {}).MainForm);
+        form->KeepListBetweenSessions();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(!form->OfferRestoreOnShow);
+        QTRY_COMPARE(form->Tasks.count(), offered);
+        if (told.isEmpty()) {
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages.first().startsWith(QStringLiteral("The saved task list \"%1\" ").arg(path)),
+                     qPrintable(messages.first()));
+            QVERIFY2(messages.first().contains(QRegularExpression(told)), qPrintable(messages.first()));
+            // Kept aside, as it was; nothing is at its place any more.
+            const QString aside = path + QStringLiteral(".unreadable");
+            QVERIFY2(messages.first().endsWith(QStringLiteral(" It is kept as \"%1\".").arg(aside)),
+                     qPrintable(messages.first()));
+            struct stat st;
+            QCOMPARE(::lstat(QFile::encodeName(aside).constData(), &st), 0);
+            QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+            if (!bytes.isEmpty())
+                QCOMPARE(TestUtil::readFile(aside), bytes);
+        }
+        if (offered > 0)
+            QCOMPARE(answerer.boxes().first().text, QStringLiteral("Restore the %1 task%2 from last time?")
+                                                        .arg(offered).arg(offered == 1 ? "" : "s"));
+        // The window keeps its own list as usual.
+        form->Tasks.appendTasks({Record(appDir + QStringLiteral("in/new.mp4"), QStringLiteral("OK"))});
+        QVERIFY(!form->ListSaver->path().isEmpty());
+        QTRY_COMPARE(ReadSavedList(form->ListSaver->path()).Tasks.size(), offered + 1);
+        QVERIFY(ReadSavedList(form->ListSaver->path()).whole());
+    }
+
+    // Restored tasks pass the add's checks, and each source comes once: not twice from two
+    // left lists, not again when the command line gives it. The command line's file is
+    // added and probed while the question is open.
+    void restoredTasksChecked()
+    {
+        ::alarm(60);
+        const auto disarm = qScopeGuard([] { ::alarm(0); });
+        QTemporaryDir dir;
+        const QString appDir = TestUtil::makeAppDir(dir, false);
+        const QString in = appDir + QStringLiteral("in/");
+        const QString a = TestUtil::writeFile(in + QStringLiteral("a.mp4"), "a");
+        const QString given = in + QStringLiteral("given.mp4");
+        QVERIFY(TestUtil::makeClip(given, 1));
+        const QString fifo = in + QStringLiteral("fifo.mp4");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString gone = in + QStringLiteral("gone.mp4");
+        const QString notes = TestUtil::writeFile(in + QStringLiteral("notes.txt"), "notes");
+        const QString folder = in + QStringLiteral("folder.mp4");
+        QVERIFY(QDir().mkpath(folder));
+        const QString badName = in + QStringLiteral("bad\uFFFDname.mp4");
+        TaskList first, second;
+        first.appendTasks({Record(a, QStringLiteral("OK")), Record(fifo, QStringLiteral("OK")),
+                           Record(gone, QStringLiteral("Stop")), Record(notes, QStringLiteral("OK")),
+                           Record(folder, QStringLiteral("OK")), Record(badName, QStringLiteral("OK")),
+                           Record(given, QStringLiteral("OK"))});
+        second.appendTasks({Record(a, QStringLiteral("Error")), Record(given, QStringLiteral("OK"))});
+        QVERIFY(SaveTaskList(appDir + QStringLiteral("Tasks.list"), first));
+        QVERIFY(SaveTaskList(appDir + QStringLiteral("Tasks-2.list"), second));
+
+        QStringList messages;
+        TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { messages.append(text); };
+        const auto unhook = qScopeGuard([] { TMainForm::MessageHook = nullptr; });
+        std::unique_ptr<TMainForm> form(CreateWindows(appDir, {given}).MainForm);
+        form->KeepListBetweenSessions();
+        form->show();
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) != nullptr);
+        QCOMPARE(question->text(), QStringLiteral("Restore the 1 task from last time?"));
+        // The question does not hold the command line's file back.
+        QTRY_VERIFY_WITH_TIMEOUT(form->Tasks.count() == 1 && !form->Tasks.cell(0, 0).isEmpty(), 20000);
+        QCOMPARE(form->Tasks.cell(0, ColCaption), given);
+        QVERIFY(question->isVisible());
+        question->button(QMessageBox::Yes)->click();
+        QTRY_COMPARE(form->Tasks.count(), 2);
+        QCOMPARE(form->Tasks.cell(1, ColCaption), a);
+        QCOMPARE(messages, QStringList{QStringLiteral("5 tasks from last time were not restored:\n"
+                                                      "%1: not a regular file\n%2: no such file or folder\n"
+                                                      "%3: unsupported type\n%4: not a regular file\n"
+                                                      "%5: name not valid UTF-8")
+                                           .arg(fifo, gone, notes, folder, badName)});
+        QTRY_VERIFY(!QFileInfo::exists(appDir + QStringLiteral("Tasks-2.list")));
+    }
+
+    // A state folder that cannot be written: the left tasks are still offered, and the
+    // user is told that this session's list cannot be kept.
+    void readOnlyStateFolder()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a read-only file system needs root");
+        ::alarm(60);
+        const auto disarm = qScopeGuard([] { ::alarm(0); });
+        QTemporaryDir dir, sources;
+        const QByteArray at = QFile::encodeName(dir.path());
+        if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("a file system cannot be mounted here");
+        const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
+        const QString appDir = TestUtil::makeAppDir(dir, false);
+        const QString a = TestUtil::writeFile(sources.filePath(QStringLiteral("a.mp4")), "a");
+        TaskList old;
+        old.appendTasks({Record(a, QStringLiteral("OK"))});
+        QVERIFY(SaveTaskList(appDir + QStringLiteral("Tasks.list"), old));
+        QCOMPARE(::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+        QStringList messages;
+        TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { messages.append(text); };
+        const auto unhook = qScopeGuard([] { TMainForm::MessageHook = nullptr; });
+        ModalAnswerer answerer(QMessageBox::Yes);
+        std::unique_ptr<TMainForm> form(CreateWindows(appDir, {}).MainForm);
+        form->KeepListBetweenSessions();
+        form->show();
+        QTRY_COMPARE(form->Tasks.count(), 1);
+        QCOMPARE(form->Tasks.cell(0, ColCaption), a);
+        QStringList texts;
+        for (const ModalAnswerer::Box &box : answerer.boxes())
+            texts << box.text;
+        QVERIFY2(texts.contains(QStringLiteral("Restore the 1 task from last time?")), qPrintable(texts.join('\n')));
+        QCOMPARE(messages, QStringList{QStringLiteral("This session's task list cannot be kept: the folder \"%1\" cannot "
+                                                      "be written (Read-only file system).").arg(appDir)});
+        form.reset();  // closing would try to write the preferences too
     }
 };
 

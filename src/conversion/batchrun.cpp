@@ -87,6 +87,10 @@ TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row
             plan.Options = OptionWordsText(plan.OptionWords);
         }
     }
+    if (const auto refused = config.RefusedTasks.constFind(row); refused != config.RefusedTasks.constEnd()) {
+        plan.Media.Refused = true;
+        plan.Media.Reason = *refused;
+    }
     plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.InputOptions, plan.Options, plan.Output);
     return plan;
 }
@@ -597,7 +601,9 @@ void BatchRun::finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitSta
     }
     // A failure is never reported as success: the exit status is read.
     // "Complete" also needs the output in place: a non-empty file moved onto its name.
-    QString failure = encoderFailure(slot, exitCode, exitStatus);
+    // No temporary output could be made, so no encoder ran: the system's reason.
+    const bool notCreated = !slot.pending.isPending() && !slot.pending.errorText().isEmpty();
+    QString failure = notCreated ? slot.pending.errorText() : encoderFailure(slot, exitCode, exitStatus);
     if (failure.isEmpty())
         failure = slot.verifyFailure;
     bool ok = failure.isEmpty();

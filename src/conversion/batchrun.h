@@ -68,6 +68,9 @@ struct BatchRunConfig
     // Decodes each output completely before it takes its name; an output that does not
     // decode fails its task with the decoder's message.
     bool VerifyOutputs = false;
+    // Tasks refused before the run, by row, with the reason (a cut its source cannot
+    // have): each fails with it, and no encoder starts for it.
+    QHash<int, QString> RefusedTasks;
 };
 
 // The names the outputs of one run must keep clear of. No output of the run replaces a

@@ -140,9 +140,36 @@ QString WithoutControlCharacters(const QString &text, bool keepLineBreaks)
     return kept;
 }
 
+namespace {
+// A name as a reason shows it: its line breaks written out ("\u000a"), so that the
+// reason stays one line and keeps the whole name.
+QString LineBreaksEscaped(QString name)
+{
+    name.replace(QLatin1Char('\n'), QLatin1String("\\u000a"));
+    name.replace(QLatin1Char('\r'), QLatin1String("\\u000d"));
+    return name;
+}
+
+// The path as the encoder prints it: most control characters of a name become "?".
+QString PathAsPrinted(QString path)
+{
+    for (QChar &c : path) {
+        if (c.unicode() < 0x08 || (c.unicode() > 0x0d && c.unicode() < 0x20))
+            c = QLatin1Char('?');
+    }
+    return path;
+}
+}  // namespace
+
 QString FailureReason(const QString &output, const QString &inputPath)
 {
-    const QList<OutputLine> lines = ReadLines(output);
+    const QString printed = PathAsPrinted(inputPath);
+    QString text = output;
+    for (const QString &path : {inputPath, printed}) {
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+            text.replace(path, LineBreaksEscaped(path));
+    }
+    const QList<OutputLine> lines = ReadLines(text);
     // An encoder that a signal ended says so; that is why it ended.
     static const QRegularExpression signal(QStringLiteral("^Exiting normally, received signal (\\d+)\\.?$"));
     for (const OutputLine &l : lines) {
@@ -190,14 +217,8 @@ QString FailureReason(const QString &output, const QString &inputPath)
     }();
     if (const QRegularExpressionMatch m = writing.match(reason); m.hasMatch())
         return QStringLiteral("cannot write the output: ") + m.captured(2);
-    // The path as printed: ffmpeg shows most control characters of a name as "?".
-    QString shown = inputPath;
-    for (QChar &c : shown) {
-        if (c.unicode() < 0x08 || (c.unicode() > 0x0d && c.unicode() < 0x20))
-            c = QLatin1Char('?');
-    }
-    for (const QString &path : {inputPath, shown}) {
-        const QString named = WithoutControlCharacters(path) + QStringLiteral(": ");
+    for (const QString &path : {inputPath, printed}) {
+        const QString named = WithoutControlCharacters(LineBreaksEscaped(path)) + QStringLiteral(": ");
         if (!inputPath.isEmpty() && reason.startsWith(named) && reason.size() > named.size()) {
             reason.remove(0, named.size());
             break;

@@ -26,7 +26,8 @@
 // - The encoder told that a signal ended it ("Exiting normally, received signal 15."):
 //   SignalReason of that signal.
 // A line that begins with inputPath and ": " loses that beginning (the task names its
-// file already): "Invalid data found when processing input (moov atom not found)".
+// file already): "Invalid data found when processing input (moov atom not found)". Line
+// breaks in inputPath are written out ("\u000a") wherever the reason shows it.
 // Control characters are removed (see WithoutControlCharacters). Empty when the output
 // holds no such line.
 QString FailureReason(const QString &output, const QString &inputPath = QString());

@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,6 +29,23 @@ QString RandomSuffix()
         s += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
     return s;
 }
+
+// This machine's name as temporary names carry it: letters, digits and "-" of the host
+// name up to its first dot. Another machine writing into a shared folder (NFS, sshfs)
+// holds locks this one cannot see; the name tells whose a file is.
+QString HostMark()
+{
+    static const QString mark = [] {
+        QString host = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0);
+        host.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")));
+        return host.left(32);
+    }();
+    return mark;
+}
+
+// A temporary file of another machine is left alone until nothing has written it for this
+// long: longer than any running conversion leaves its output untouched.
+constexpr qint64 StaleSeconds = 3600;
 
 bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -75,14 +94,15 @@ bool PendingOutput::create(const QString &output)
     // A long name is shortened so the temporary name stays within the file system's limit.
     const QString base = (dot <= 0 ? name : name.left(dot)).left(60);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temp = folder + QLatin1Char('.') + base + TempMark + RandomSuffix() + ext;
+        const QString host = HostMark().isEmpty() ? QString() : HostMark() + QLatin1Char('-');
+        const QString temp = folder + QLatin1Char('.') + base + TempMark + host + RandomSuffix() + ext;
         const QByteArray path = QFile::encodeName(temp);
         // O_EXCL: never an existing file or link; 0666 less the umask, as a new output gets.
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            m_error = QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, SystemError(errno));
+            m_error = QStringLiteral("cannot create the output in \"%1\": %2").arg(folder, SystemError(errno));
             return false;
         }
         // Locked for the task's life. Another instance clearing leftovers may have taken
@@ -102,7 +122,7 @@ bool PendingOutput::create(const QString &output)
         m_temp = temp;
         return true;
     }
-    m_error = QStringLiteral("Cannot create a file in \"%1\": no free temporary name").arg(folder);
+    m_error = QStringLiteral("cannot create the output in \"%1\": no free temporary name").arg(folder);
     return false;
 }
 
@@ -172,10 +192,20 @@ void PendingOutput::release()
 
 bool PendingOutput::IsTemporaryName(const QString &name)
 {
-    static const QRegularExpression form(QStringLiteral("^\\..+\\.orvelle-tmp-[A-Za-z0-9]{%1}(\\.[^/]*)?$")
+    // ".NAME.orvelle-tmp-" + the writer's host name and "-" (older versions wrote none) +
+    // the random part + the output's extension.
+    static const QRegularExpression form(
+        QStringLiteral("^\\..+\\.orvelle-tmp-([A-Za-z0-9-]*-)?[A-Za-z0-9]{%1}(\\.[^/]*)?$")
                                              .arg(SuffixLength),
                                          QRegularExpression::DotMatchesEverythingOption);
     return form.match(name).hasMatch();
+}
+
+bool PendingOutput::IsThisHostsName(const QString &name)
+{
+    const int mark = name.lastIndexOf(TempMark);
+    return !HostMark().isEmpty() && mark > 0
+           && QStringView(name).mid(mark + TempMark.size()).startsWith(HostMark() + QLatin1Char('-'));
 }
 
 QStringList PendingOutput::RemoveLeftovers(const QString &folder)
@@ -186,6 +216,7 @@ QStringList PendingOutput::RemoveLeftovers(const QString &folder)
     const QDir dir(folder);
     const QStringList names = dir.entryList({QLatin1Char('.') + QLatin1String("*") + TempMark + QLatin1String("*")},
                                             QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const qint64 now = ::time(nullptr);
     for (const QString &name : names) {
         if (!IsTemporaryName(name))
             continue;
@@ -196,8 +227,11 @@ QStringList PendingOutput::RemoveLeftovers(const QString &folder)
         if (fd < 0)
             continue;
         struct stat opened, named;
-        // Held by its writer (a run going on): the lock is refused, and the file stays.
+        // Held by its writer (a run going on): the lock is refused, and the file stays. On a
+        // network folder another machine's lock is not seen: its file goes only when this
+        // machine wrote it, or when nothing has written it for a long time.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)
+            && (IsThisHostsName(name) || now - opened.st_mtime > StaleSeconds)
             && ::lstat(bytes.constData(), &named) == 0 && SameFile(opened, named)
             && ::unlink(bytes.constData()) == 0)
             removed.append(path);

@@ -19,8 +19,8 @@ public:
     PendingOutput &operator=(const PendingOutput &) = delete;
 
     // Creates a new empty temporary file beside output: "." + the output's base name +
-    // ".orvelle-tmp-XXXXXX" + the output's extension (so the encoder picks the same
-    // container), and locks it. False, with errorText() telling why, when it cannot be
+    // ".orvelle-tmp-" + this machine's host name + "-XXXXXX" + the output's extension (so
+    // the encoder picks the same container), and locks it. False, with errorText() telling why, when it cannot be
     // created.
     bool create(const QString &output);
     // Moves the temporary file onto the output name. When a file (or a link) is at that
@@ -41,9 +41,13 @@ public:
 
     // True when name has the form of a temporary output's name.
     static bool IsTemporaryName(const QString &name);
+    // True when a temporary output's name carries this machine's host name.
+    static bool IsThisHostsName(const QString &name);
     // Removes the temporary outputs in folder that no writer holds any more (left by a
     // run that was killed or lost its power); the files of runs going on, in this or
-    // another instance, are left alone. Returns the paths removed.
+    // another instance, are left alone. In a folder shared over the network another
+    // machine's lock cannot be seen: an unlocked file goes only when it carries this
+    // machine's name or has not been written for an hour. Returns the paths removed.
     static QStringList RemoveLeftovers(const QString &folder);
 
 private:

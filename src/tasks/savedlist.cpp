@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -88,9 +91,13 @@ bool WriteWhole(const QString &path, const QByteArray &bytes, QString *error)
             *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
         return false;
     };
-    int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Whatever is at the temporary name (a save cut off, or a FIFO or link put there) goes
+    // first: the file is always a new one, never opened where something else waits.
+    ::unlink(temp.constData());
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(temp.constData(), flags, 0666);
     if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(temp.constData(), flags, 0666);
     if (fd < 0)
         return fail(errno);
     // Any failure from here leaves no temporary file.
@@ -136,34 +143,181 @@ bool SaveTaskList(const QString &path, const TaskList &tasks, QString *error)
     return WriteTaskListText(path, TaskListText(tasks), error);
 }
 
-QVector<ltvItemData> ReadUnfinishedTasks(const QString &path)
+namespace {
+QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+QString TooLarge() { return QStringLiteral("is larger than %1 MB").arg(SavedListMostBytes / (1024 * 1024)); }
+
+// The bytes of an open regular file of size bytes, up to one past the limit should it
+// have grown meanwhile.
+QByteArray ReadAll(int fd, qint64 size, QString *problem)
 {
-    QVector<ltvItemData> tasks;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return tasks;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    if (lines.isEmpty() || lines.first() != Header)
-        return tasks;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split('\t');
-        if (fields.size() != 11)
+    QByteArray bytes(qsizetype(size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() > SavedListMostBytes)
+                break;
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, SavedListMostBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
             continue;
-        QString texts[11];
-        for (int k = 0; k < 11; ++k)
-            texts[k] = Unescape(fields[k]);
-        if (texts[0].isEmpty() || texts[3] == Complete)
-            continue;
-        ltvItemData r;
-        QString *into[] = {&r.SourceFile, &r.Duration, &r.FrameSize, &r.Status, &r.NewName, &r.NewExt,
-                           &r.FullStart, &r.FullEnd, &r.ClipLength, &r.StartTime, &r.EndTime};
-        for (int k = 0; k < 11; ++k)
-            *into[k] = texts[k];
-        if (r.Status == Converting)
-            r.Status = Stopped;
-        tasks.append(r);
+        if (n < 0) {
+            *problem = SystemError(errno);
+            return {};
+        }
+        if (n == 0)
+            break;
+        done += n;
     }
-    return tasks;
+    bytes.truncate(done);
+    if (bytes.size() > SavedListMostBytes) {
+        *problem = TooLarge();
+        return {};
+    }
+    return bytes;
+}
+
+// The file's bytes, read without waiting and without following a link; a problem when it
+// is not a regular file or is too large. No file: nothing.
+QByteArray ReadListBytes(const QString &path, QString *problem)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            *problem = QStringLiteral("is a symbolic link");
+        else if (errno != ENOENT)
+            *problem = SystemError(errno);
+        return {};
+    }
+    QByteArray bytes;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        *problem = SystemError(errno);
+    else if (!S_ISREG(st.st_mode))
+        *problem = QStringLiteral("is not a regular file");
+    else if (st.st_size > SavedListMostBytes)
+        *problem = TooLarge();
+    else
+        bytes = ReadAll(fd, st.st_size, problem);
+    ::close(fd);
+    return bytes;
+}
+
+bool IsUtf8(const QByteArray &bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+
+ltvItemData TaskOfLine(const QList<QByteArray> &fields)
+{
+    ltvItemData r;
+    QString *into[] = {&r.SourceFile, &r.Duration, &r.FrameSize, &r.Status, &r.NewName, &r.NewExt,
+                       &r.FullStart, &r.FullEnd, &r.ClipLength, &r.StartTime, &r.EndTime};
+    for (int k = 0; k < 11; ++k)
+        *into[k] = Unescape(fields[k]);
+    if (r.Status == Converting)
+        r.Status = Stopped;
+    return r;
+}
+}  // namespace
+
+SavedListRead ReadSavedList(const QString &path)
+{
+    SavedListRead read;
+    const QByteArray bytes = ReadListBytes(path, &read.Problem);
+    if (bytes.isEmpty())
+        return read;
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.first() != Header) {
+        read.Problem = QStringLiteral("is not a saved task list");
+        return read;
+    }
+    if (bytes.endsWith('\n'))
+        lines.removeLast();  // the empty text after the last line break
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        // A last line without its line break was cut off.
+        const bool cutOff = i == lines.size() - 1 && !bytes.endsWith('\n');
+        const QList<QByteArray> fields = lines[i].split('\t');
+        if (cutOff || fields.size() != 11 || fields[0].isEmpty() || !IsUtf8(lines[i])) {
+            ++read.DroppedLines;
+            continue;
+        }
+        const ltvItemData r = TaskOfLine(fields);
+        if (r.Status != Complete)
+            read.Tasks.append(r);
+    }
+    return read;
+}
+
+QVector<ltvItemData> ReadUnfinishedTasks(const QString &path) { return ReadSavedList(path).Tasks; }
+
+QString SetAsideSavedList(const QString &path)
+{
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n <= 100; ++n) {
+        const QString number = n == 1 ? QString() : QStringLiteral("-%1").arg(n);
+        const QString aside = path + QStringLiteral(".unreadable") + number;
+        const QByteArray to = QFile::encodeName(aside);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+QString UnreadableListText(const QString &path, const SavedListRead &read, const QString &keptAs)
+{
+    QString text = QStringLiteral("The saved task list \"%1\" ").arg(path);
+    if (!read.Problem.isEmpty())
+        text += read.Problem + QStringLiteral(": it was not read.");
+    else if (read.DroppedLines == 1)
+        text += QStringLiteral("cannot be read whole: 1 line was dropped.");
+    else
+        text += QStringLiteral("cannot be read whole: %1 lines were dropped.").arg(read.DroppedLines);
+    text += keptAs.isEmpty() ? QStringLiteral(" It is left as it is.")
+                             : QStringLiteral(" It is kept as \"%1\".").arg(keptAs);
+    return text;
+}
+
+QVector<ltvItemData> RestorableTasks(const QVector<ltvItemData> &saved, const QStringList &inputExts,
+                                     const std::function<bool(const QString &)> &given, QList<SkippedPath> *skipped)
+{
+    QVector<ltvItemData> kept;
+    QSet<QString> seen;
+    for (const ltvItemData &r : saved) {
+        if (seen.contains(r.SourceFile) || (given && given(r.SourceFile)))
+            continue;
+        seen.insert(r.SourceFile);
+        IntakeSkip why = IntakeSkip::Missing;
+        const IntakeKind kind = ClassifyIntakePath(r.SourceFile, inputExts, &why);
+        if (kind == IntakeKind::File)
+            kept.append(r);
+        else if (skipped)
+            skipped->append({r.SourceFile, kind == IntakeKind::Folder ? IntakeSkip::NotRegular : why});
+    }
+    return kept;
+}
+
+QString NotRestoredText(const QList<SkippedPath> &skipped)
+{
+    constexpr int Named = 10;
+    if (skipped.isEmpty())
+        return QString();
+    QStringList lines;
+    lines << (skipped.size() == 1 ? QStringLiteral("1 task from last time was not restored:")
+                                  : QStringLiteral("%1 tasks from last time were not restored:").arg(skipped.size()));
+    for (qsizetype i = 0; i < skipped.size() && i < Named; ++i)
+        lines << QStringLiteral("%1: %2").arg(skipped[i].path, SkipReasonText(skipped[i].reason));
+    if (skipped.size() > Named)
+        lines << QStringLiteral("and %1 more").arg(skipped.size() - Named);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString RestoreQuestion(int count)
+{
+    return count == 1 ? QStringLiteral("Restore the 1 task from last time?")
+                      : QStringLiteral("Restore the %1 tasks from last time?").arg(count);
 }
 
 namespace {
@@ -172,17 +326,30 @@ QString SlotName(int n)
     return n == 1 ? QString::fromLatin1(SavedListFileName) : QStringLiteral("Tasks-%1.list").arg(n);
 }
 
-// An exclusive lock on path + ".lock", without waiting; -1 when another program holds it
-// or the file cannot be made.
-int TryLock(const QString &path)
+// How a lock on a list went.
+constexpr int Held = -1;    // another program holds it
+constexpr int NoLock = -2;  // no lock file can be made (a state folder that cannot be
+                            // written): nobody holds it
+
+// An exclusive lock on path + ".lock", without waiting: its descriptor, Held or NoLock
+// (with the reason in error).
+int TryLock(const QString &path, QString *error = nullptr)
 {
     const QByteArray name = QFile::encodeName(path + QStringLiteral(".lock"));
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return -1;
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int code = errno;
+        // A lock file made before the folder became read-only still tells who holds it.
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (error)
+                *error = SystemError(code);
+            return NoLock;
+        }
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return -1;
+        return Held;
     }
     return fd;
 }
@@ -197,20 +364,41 @@ void Unlock(const QString &path, int fd, bool removeLockFile)
         QFile::remove(path + QStringLiteral(".lock"));
     ::close(fd);
 }
+
+// Anything at the name: a file, a link (to anything or nothing), a FIFO...
+bool IsThere(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
 }  // namespace
 
 SavedListFiles::SavedListFiles(const QString &stateDir) : m_dir(stateDir)
 {
     if (!m_dir.endsWith(QLatin1Char('/')))
         m_dir += QLatin1Char('/');
-    if (!QDir().mkpath(m_dir))
-        return;
+    QDir().mkpath(m_dir);
     for (int n = 1; n <= MostFiles && m_ownLock < 0; ++n) {
         const QString path = m_dir + SlotName(n);
-        m_ownLock = TryLock(path);
-        if (m_ownLock >= 0)
-            m_own = path;
+        QString error;
+        const int lock = TryLock(path, &error);
+        if (lock == Held)
+            continue;
+        // A list nobody holds was left by an ended session: held until it is offered.
+        if (IsThere(path)) {
+            m_held.append({path, lock});
+            continue;
+        }
+        if (lock == NoLock) {
+            if (m_ownError.isEmpty())
+                m_ownError = QStringLiteral("the folder \"%1\" cannot be written (%2)").arg(m_dir, error);
+            continue;
+        }
+        m_ownLock = lock;
+        m_own = path;
     }
+    if (m_own.isEmpty() && m_ownError.isEmpty())
+        m_ownError = QStringLiteral("%1 programs keep their lists in \"%2\"").arg(MostFiles).arg(m_dir);
 }
 
 SavedListFiles::~SavedListFiles()
@@ -222,18 +410,20 @@ SavedListFiles::~SavedListFiles()
 QStringList SavedListFiles::takeLeftLists()
 {
     QStringList lists;
-    if (!m_own.isEmpty() && QFileInfo::exists(m_own))
-        lists.append(m_own);
-    // One look at the folder for the names that are there.
-    const QStringList present = QDir(m_dir).entryList({QStringLiteral("Tasks*.list")}, QDir::Files);
+    for (const auto &held : std::as_const(m_held))
+        lists.append(held.first);
+    // One look at the folder for the names that are there (links and FIFOs too: they are
+    // named to the user and set aside).
+    const QStringList present =
+        QDir(m_dir).entryList({QStringLiteral("Tasks*.list")}, QDir::AllEntries | QDir::System | QDir::Hidden);
     for (int n = 1; n <= MostFiles; ++n) {
         const QString path = m_dir + SlotName(n);
-        if (path == m_own || !present.contains(SlotName(n)))
+        if (path == m_own || lists.contains(path) || !present.contains(SlotName(n)))
             continue;
-        const int fd = TryLock(path);
-        if (fd < 0)
+        const int lock = TryLock(path);
+        if (lock == Held)
             continue;  // a running program's
-        m_held.append({path, fd});
+        m_held.append({path, lock});
         lists.append(path);
     }
     return lists;

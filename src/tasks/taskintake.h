@@ -98,6 +98,8 @@ public:
     // The files of the adds in progress that are not in the list yet.
     int pendingCount() const { return static_cast<int>(m_queue.size()); }
     int addedCount() const { return m_added; }
+    // True for a file queued by an add in progress and not in the list yet.
+    bool isQueued(const QString &path) const { return m_queued.contains(path); }
     // The paths skipped since the last takeSkipped().
     QList<SkippedPath> takeSkipped();
 

@@ -110,28 +110,38 @@ void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPa
 }
 
 // --start and --end, applied to every task as the output options editor applies them. A
-// cut the rules refuse for any file is a usage error: every such file is named, and
-// nothing is converted (rather than another part of the file).
-void ApplyCutTimes(TaskList &tasks, const CliOptions &o, const QString &outputExt)
+// source the cut does not fit (too short, of unknown length) becomes a failed task with
+// the reason (row -> reason); the others convert. A cut that fits no source at all is a
+// usage error: every file is named, and nothing is converted.
+QHash<int, QString> ApplyCutTimes(TaskList &tasks, const CliOptions &o, const QString &outputExt)
 {
+    QHash<int, QString> refused;
     if (!o.start && !o.end)
-        return;
-    bool refused = false;
+        return refused;
+    QStringList told;
     for (int row = 0; row < tasks.count(); ++row) {
         ltvItemData r;
         tasks.ReadTaskRow(row, ColAll, r);
         const OutputOptionsCheck check =
             ApplyOutputOptions(tasks, row, r.NewName + outputExt, o.start.value_or(r.StartTime), o.end.value_or(r.EndTime));
-        const QString length = r.DurationSecs >= 0 ? r.Duration + QStringLiteral(" long") : QStringLiteral("length unknown");
+        QStringList times;
         if (o.start && check.startRefused)
-            message(QStringLiteral("\"%1\" (%2): start time %3 refused.").arg(r.SourceFile, length, *o.start));
+            times << QStringLiteral("start time ") + *o.start;
         if (o.end && check.endRefused)
-            message(QStringLiteral("\"%1\" (%2): end time %3 refused.").arg(r.SourceFile, length, *o.end));
-        refused = refused || (o.start && check.startRefused) || (o.end && check.endRefused);
+            times << QStringLiteral("end time ") + *o.end;
+        if (times.isEmpty())
+            continue;
+        const QString length = r.DurationSecs >= 0 ? r.Duration + QStringLiteral(" long") : QStringLiteral("length unknown");
+        const QString what = times.join(QStringLiteral(" and "));
+        refused.insert(row, QStringLiteral("the cut does not fit the source (%1): %2 refused").arg(length, what));
+        told << QStringLiteral("\"%1\" (%2): %3 refused.").arg(r.SourceFile, length, what);
     }
-    if (refused)
-        throw CliUsageError(QStringLiteral("a cut starts before its end and before the end of the file, ends after "
-                                           "the start of the file, and keeps at least 0.1 s; nothing was converted."));
+    if (refused.size() < tasks.count())
+        return refused;
+    for (const QString &text : std::as_const(told))
+        message(text);
+    throw CliUsageError(QStringLiteral("a cut starts before its end and before the end of the file, ends after "
+                                       "the start of the file, and keeps at least 0.1 s; nothing was converted."));
 }
 
 void PrintDryRun(const TaskList &tasks, const BatchRunConfig &config)
@@ -194,9 +204,12 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
             ++failed;
         line(label(row) + QLatin1Char(' ') + status + (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
         if (status == TaskStatus::Error) {
-            const QString reason = run.failureReason(tasks.cell(row, ColCaption));
+            // Named by the source, so that the lines of runs going on side by side are told apart.
+            const QString source = tasks.cell(row, ColCaption);
+            const QString reason = run.failureReason(source);
             if (!reason.isEmpty())
-                message(QStringLiteral("  ") + reason);
+                message(QStringLiteral("  ") + CliConsole::escapeControls(QFileInfo(source).fileName(), false)
+                        + QStringLiteral(": ") + reason);
         }
         const QStringList warnings = run.taskWarnings(tasks.cell(row, ColCaption));
         if (!warnings.isEmpty())
@@ -273,12 +286,24 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
 
 // --plan: one command line per task, each converting that task alone under the name a
 // run of them all would give it.
-void PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliProfile &profile, bool rename)
+// A task refused before the run (a cut its source cannot have) gets no line: it is named
+// on standard error, and the status is 1.
+int PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliProfile &profile, bool rename)
 {
     const QStringList settings = ChangedSettings(profile);
     const QString program = QCoreApplication::applicationFilePath();
-    for (const PlannedTask &task : PlanTasks(tasks, config))
+    const QList<PlannedTask> planned = PlanTasks(tasks, config);
+    CheckOutputNameLengths(planned);
+    int status = CliExit::Ok;
+    for (const PlannedTask &task : planned) {
+        if (task.Plan.Media.Refused) {
+            message(QStringLiteral("no line for \"%1\": %2.").arg(task.Record.SourceFile, task.Plan.Media.Reason));
+            status = CliExit::TaskFailed;
+            continue;
+        }
         CliConsole::rawLine(PlanCommandLine(program, profile.name, settings, config, rename, task).toUtf8() + '\n');
+    }
+    return status;
 }
 
 int Main(const QStringList &args, const QString &appDir)
@@ -356,13 +381,11 @@ int Main(const QStringList &args, const QString &appDir)
         message(QStringLiteral("no task to convert."));
         return CliExit::Usage;
     }
-    ApplyCutTimes(tasks, o, profile.outputExt);
+    config.RefusedTasks = ApplyCutTimes(tasks, o, profile.outputExt);
     if (o.name)
         ApplyOutputName(tasks, *o.name, profile.outputExt);
-    if (o.plan) {
-        PrintPlan(tasks, config, profile, rename);
-        return CliExit::Ok;
-    }
+    if (o.plan)
+        return PrintPlan(tasks, config, profile, rename);
     if (o.json)
         WriteJsonRunStart(profile.name, config, PlanTasks(tasks, config));
     if (o.dryRun) {

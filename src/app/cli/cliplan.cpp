@@ -5,6 +5,7 @@
 #include "conversion/shellcommand.h"
 #include "shell/apperror.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 QList<PlannedTask> PlanTasks(const TaskList &tasks, const BatchRunConfig &config)
@@ -38,12 +39,28 @@ void ApplyOutputName(TaskList &tasks, const QString &name, const QString &output
         || name == QLatin1String(".."))
         throw CliUsageError(
             QStringLiteral("--name \"%1\": give a file name without a folder, such as talk%2.").arg(name, outputExt));
+    if (QFile::encodeName(newName + outputExt).size() > MostNameBytes)
+        throw CliUsageError(
+            QStringLiteral("--name \"%1\": the name is longer than %2 bytes.").arg(name).arg(MostNameBytes));
     ltvItemData r;
     tasks.ReadTaskRow(0, ColAll, r);
     r.NewName = newName;
     r.NewExt = outputExt;
     tasks.WriteTaskRow(0, 3, r);
     tasks.WriteTaskRow(0, 4, r);
+}
+
+void CheckOutputNameLengths(const QList<PlannedTask> &planned)
+{
+    QStringList tooLong;
+    for (const PlannedTask &task : planned) {
+        if (QFile::encodeName(QFileInfo(task.Plan.Output).fileName()).size() > MostNameBytes)
+            tooLong << QStringLiteral("\"%1\"").arg(task.Record.SourceFile);
+    }
+    if (!tooLong.isEmpty())
+        throw CliUsageError(QStringLiteral("the output name of %1 would be longer than %2 bytes; nothing was planned.")
+                                .arg(tooLong.join(QStringLiteral(", ")))
+                                .arg(MostNameBytes));
 }
 
 QStringList ChangedSettings(const CliProfile &profile)

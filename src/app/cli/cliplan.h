@@ -20,10 +20,18 @@ struct PlannedTask
 // names a run started now writes.
 QList<PlannedTask> PlanTasks(const TaskList &tasks, const BatchRunConfig &config);
 
+// The most bytes a file name may have on the file systems the outputs go to (NAME_MAX).
+inline constexpr int MostNameBytes = 255;
+
 // --name NAME for the one task of the list: its output is NAME in the output folder, the
 // output type's extension added when NAME does not end with it. Raises CliUsageError for
-// more than one task, or a NAME that is empty, a folder path, "." or "..", or not UTF-8.
+// more than one task, or a NAME that is empty, a folder path, "." or "..", not UTF-8, or
+// longer than MostNameBytes with its extension.
 void ApplyOutputName(TaskList &tasks, const QString &name, const QString &outputExt);
+
+// Raises CliUsageError, naming them, when a planned output's file name is longer than
+// MostNameBytes: --plan would write a line that no machine can carry out.
+void CheckOutputNameLengths(const QList<PlannedTask> &planned);
 
 // The --set arguments ("PARAMETER=VALUE") that make the profile's file give the rows'
 // current values, in the editors' order; none when the rows are as the file has them.

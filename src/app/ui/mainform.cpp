@@ -481,9 +481,9 @@ void TMainForm::showEvent(QShowEvent *event)
         m_shownOnce = true;
         FormShow();
         QTimer::singleShot(0, this, [this] {
-            if (OfferRestoreOnShow)
-                OfferLastSessionTasks();  // the restored tasks come before the command line's
             CommandLineIntake();
+            if (OfferRestoreOnShow)
+                OfferLastSessionTasks();  // asked while the command line's files are added
         });
     }
 }

@@ -177,16 +177,23 @@ public:
 
     // ---- the list kept between sessions (mainform_session.cpp)
     // Keeps the task list in the state folder as it changes, and has the window's first
-    // show offer the unfinished tasks of the last session before the command line's files
-    // are added. The program's start calls it; windows made for other uses keep nothing.
+    // show offer the unfinished tasks of the last session once the command line's files
+    // are being added. The program's start calls it; windows made for other uses keep nothing.
     void KeepListBetweenSessions();
     // Asks "Restore the N tasks from last time?" when the last session left unfinished
-    // tasks, and puts them at the top of the list on Yes.
+    // tasks (without waiting: the command line's files are added meanwhile), and appends
+    // them to the list on Yes. Lists that cannot be read whole and tasks the add would
+    // refuse are named in a message.
     void OfferLastSessionTasks();
+    void RestoreLastSessionTasks(bool yes, const QVector<ltvItemData> &tasks);
+    // In the list, or queued by an add in progress.
+    bool IsListedOrComing(const QString &path) const;
+    void ShowSessionMessage(const QString &text);
     // Saves a change still waiting (the window closes).
     void KeepListAtClose();
     TaskListSaver *ListSaver = nullptr;
     bool OfferRestoreOnShow = false;
+    QPointer<QMessageBox> RestoreBox;  // the question, while it is open
 
     // ---- task list and output options (mainform_tasks.cpp)
     // Takes the command line's paths into the list; runs once the window shows.

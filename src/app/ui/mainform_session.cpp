@@ -4,6 +4,7 @@
 
 #include "shell/product.h"
 #include "tasks/savedlist.h"
+#include "tasks/taskintake.h"
 
 #include <QMessageBox>
 
@@ -16,43 +17,106 @@ void TMainForm::KeepListBetweenSessions()
     OfferRestoreOnShow = true;
 }
 
+bool TMainForm::IsListedOrComing(const QString &path) const
+{
+    if (Intake && Intake->isQueued(path))
+        return true;
+    for (int row = 0; row < Tasks.count(); ++row) {
+        if (Tasks.cell(row, ColCaption) == path)
+            return true;
+    }
+    return false;
+}
+
 void TMainForm::OfferLastSessionTasks()
 {
     OfferRestoreOnShow = false;
-    if (!ListSaver || !ListSaver->files() || ListSaver->path().isEmpty())
+    if (!ListSaver || !ListSaver->files())
         return;
-    // The lists of every session that has ended, its own first; another program running
-    // now keeps its own.
+    // The lists of every session that has ended; another program running now keeps its
+    // own. Each is read as carefully as a file the user gives; one that cannot be read
+    // whole is set aside, never written over.
     SavedListFiles &files = *ListSaver->files();
-    QVector<ltvItemData> tasks;
-    for (const QString &path : files.takeLeftLists())
-        tasks += ReadUnfinishedTasks(path);
+    QStringList notes;
+    if (ListSaver->path().isEmpty())
+        notes << QStringLiteral("This session's task list cannot be kept: %1.").arg(files.ownError());
+    QVector<ltvItemData> saved;
+    for (const QString &path : files.takeLeftLists()) {
+        const SavedListRead read = ReadSavedList(path);
+        if (!read.whole())
+            notes << UnreadableListText(path, read, SetAsideSavedList(path));
+        saved += read.Tasks;
+    }
+    // A restored task passes the add's checks, and comes once: not again when a list
+    // before or the command line has it.
+    QList<SkippedPath> skipped;
+    const QVector<ltvItemData> tasks =
+        RestorableTasks(saved, InputExts, [this](const QString &path) { return IsListedOrComing(path); }, &skipped);
+    if (!skipped.isEmpty())
+        notes << NotRestoredText(skipped);
+    if (!notes.isEmpty())
+        ShowSessionMessage(notes.join(QStringLiteral("\n\n")));
     if (tasks.isEmpty()) {
-        files.release(true);  // nothing unfinished in them
+        files.release(true);  // nothing to offer in them
         return;
     }
-    const auto answer =
-        QMessageBox::question(this, Product::Name, QStringLiteral("Restore the %1 tasks from last time?").arg(tasks.size()),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    // Asked without waiting: the command line's files are added and probed meanwhile.
+    auto *box = new QMessageBox(QMessageBox::Question, Product::Name, RestoreQuestion(int(tasks.size())),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, tasks] {
+        RestoreLastSessionTasks(box->standardButton(box->clickedButton()) == QMessageBox::Yes, tasks);
+    });
+    RestoreBox = box;
+    box->open();
+}
+
+void TMainForm::RestoreLastSessionTasks(bool yes, const QVector<ltvItemData> &tasks)
+{
+    SavedListFiles &files = *ListSaver->files();
     // A window closed meanwhile (a signal, the session's end) answered nothing: the saved
     // tasks stay for the next start.
     if (!isVisible()) {
         files.release(false);
         return;
     }
-    if (answer == QMessageBox::Yes) {
-        Tasks.appendTasks(tasks);  // a change of the list: the saver keeps it
+    if (yes) {
+        // The files added while the question was open are not listed twice.
+        QVector<ltvItemData> fresh;
+        for (const ltvItemData &r : tasks) {
+            if (!IsListedOrComing(r.SourceFile))
+                fresh.append(r);
+        }
+        Tasks.appendTasks(fresh);  // a change of the list: the saver keeps it
         ListSaver->flush();        // in this program's list before the others go
         EnableListCommandsIfAny();
         SelectSingleTask();
-    } else {
-        SaveTaskList(ListSaver->path(), Tasks);  // let go: the list as it is now
     }
     files.release(true);
 }
 
+void TMainForm::ShowSessionMessage(const QString &text)
+{
+    const QString caption = QStringLiteral("Tasks from last time");
+    if (MessageHook) {
+        MessageHook(QMessageBox::Warning, caption, text);
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    RestoreBox = box;
+    box->open();
+}
+
 void TMainForm::KeepListAtClose()
 {
+    // The question still open is not answered by the window's end (closing the box with
+    // the window would read as No): the saved tasks stay for the next start.
+    if (RestoreBox) {
+        disconnect(RestoreBox, nullptr, this, nullptr);
+        ListSaver->files()->release(false);
+    }
     if (ListSaver)
         ListSaver->flush();
 }
