@@ -470,6 +470,8 @@ void TMainForm::FormCreate()
 
 void TMainForm::EnableListCommandsIfAny()
 {
+    if (RunAfterIntake || (Run && Run->isRunning()))
+        return;
     if (Tasks.count() > 0)
         SetListCommandsEnabled(true);
 }

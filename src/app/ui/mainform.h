@@ -173,7 +173,8 @@ public:
     // Asks the desktop to open a local file or folder; when nothing can open it, a message
     // names the path (what names what is being opened, e.g. "the output folder").
     void OpenInDesktop(const QString &path, const QString &what);
-    // Enables the five list commands when the list has a row (never disables).
+    // Enables the five list commands when the list has a row (never disables). A run, and
+    // a Start waiting for an add, keep them off until it ends or is given up.
     void EnableListCommandsIfAny();
     void SetListCommandsEnabled(bool enabled);
 

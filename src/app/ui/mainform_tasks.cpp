@@ -293,7 +293,8 @@ void TMainForm::CancelRunAfterIntake()
     panBottomLeft->hide();
     panBottomCenter->show();
     UnlockControlsAfterRun();
-    EnableListCommandsIfAny();
+    // Given up, the list commands follow the list again: off over an empty list.
+    SetListCommandsEnabled(Tasks.count() > 0);
 }
 
 void TMainForm::ReportSkippedPaths()
