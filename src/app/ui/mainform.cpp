@@ -10,6 +10,7 @@
 #include "shell/startup.h"
 #include "shell/ui/drawnicons.h"
 #include "shell/ui/folderpicker.h"
+#include "tasks/filetypes.h"
 #include "tasks/taskintake.h"
 #include "tasks/taskrecord.h"
 #include "tasks/ui/repaintbatcher.h"
