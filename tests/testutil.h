@@ -18,6 +18,17 @@ QByteArray readFile(const QString &path);
 // (codecs etc.). Fails the test when ffmpeg fails.
 bool makeClip(const QString &path, double seconds, const QStringList &outputOptions = {},
               const QString &size = QStringLiteral("160x120"), bool withAudio = true);
+// How a clip of one source type is made (the codecs such files usually hold): ffmpeg's
+// output options, the frame size, and whether it holds sound.
+struct TypedClip
+{
+    QStringList options;
+    QString size = QStringLiteral("160x120");
+    bool audio = true;
+};
+TypedClip typedClip(const QString &ext);
+// Makes a clip of the type its extension names (typedClip), as makeClip does.
+bool makeTypedClip(const QString &path, double seconds);
 // Runs a program and returns its merged output; exitCode receives its exit status.
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr, int timeoutMs = 120000);
 // ffprobe's value of one stream or format entry, e.g. ("v:0", "codec_name").

@@ -195,6 +195,47 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // While the run waits for the add, the rows the add brings keep the list commands off
+    // (a click on Clear does nothing); given up with Stop, they follow the list again: on
+    // over rows, off over an empty list.
+    void listCommandsOffWhileWaiting_data()
+    {
+        QTest::addColumn<bool>("emptied");  // the list is emptied before Stop
+        QTest::newRow("rows arrive") << false;
+        QTest::newRow("list emptied") << true;
+    }
+    void listCommandsOffWhileWaiting()
+    {
+        QFETCH(bool, emptied);
+        auto s = setup({QStringLiteral("IN")});
+        TMainForm &f = *s->form;
+        const QList<QToolButton *> commands{f.tbtnUp, f.tbtnDown, f.tbtnRemove, f.tbtnClear, f.tbtnStart};
+        const auto enabled = [&commands] {
+            QList<bool> out;
+            for (QToolButton *b : commands)
+                out << b->isEnabled();
+            return out;
+        };
+        QVERIFY(partlyListed(f));
+        QTest::mouseClick(f.tbtnStart, Qt::LeftButton);
+        QVERIFY(f.RunAfterIntake);
+        const int listed = f.Tasks.count();
+        if (emptied) {
+            f.Tasks.clear();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(f.Tasks.count() > listed, 20000);
+            QCOMPARE(enabled(), QList<bool>(5, false));
+            QTest::mouseClick(f.tbtnClear, Qt::LeftButton);
+            QVERIFY(f.Tasks.count() > listed);
+            QVERIFY(f.RunAfterIntake);
+        }
+        QCOMPARE(enabled(), QList<bool>(5, false));
+        QTest::mouseClick(f.tbtnStop, Qt::LeftButton);
+        QVERIFY(!f.RunAfterIntake);
+        QCOMPARE(enabled(), QList<bool>(5, !emptied));
+        QVERIFY(f.tbtnAddFile->isEnabled() && !f.tbtnStop->isEnabled());
+    }
+
     // Remove (the Delete key) during an add leaves the add running: every other file
     // arrives. Clear (the toolbar button) ends it: no row arrives afterwards.
     void removeAndClearDuringAdd()

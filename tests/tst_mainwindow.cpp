@@ -64,9 +64,9 @@ private Q_SLOTS:
 
     void openFilter()
     {
-        const QStringList exts = DefaultInputExts();
         // The eight classic types keep their places first; every container a shipped
-        // profile writes follows.
+        // profile writes follows, then the camera, disc and broadcast types.
+        const QStringList exts = DefaultInputExts().mid(0, 18);
         QCOMPARE(exts, (QStringList{".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".mov", ".vob", ".asf", ".mkv", ".webm",
                                     ".m4v", ".ogv", ".ogg", ".flv", ".3gp", ".ts", ".mts", ".m2ts"}));
         const QString mask = QStringLiteral("*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;*.mkv;*.webm;*.m4v;*.ogv;"

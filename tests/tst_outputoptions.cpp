@@ -4,10 +4,12 @@
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "tasks/taskops.h"
 #include "testutil.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
@@ -69,6 +71,37 @@ class TestOutputOptions : public QObject
     static QRect valueCell(TMainForm &form, int editorRow)
     {
         return form.vleOutput->visualRect(form.vleOutput->model()->index(editorRow, 1));
+    }
+    static QList<ltvItemData> rows(TMainForm &form)
+    {
+        QList<ltvItemData> out;
+        for (int i = 0; i < form.Tasks.count(); ++i)
+            out << row(form, i);
+        return out;
+    }
+    // Clicks the rows in the task list: the first plainly, the others with Ctrl held.
+    static void clickRows(TMainForm &form, const QList<int> &clicks)
+    {
+        for (int i = 0; i < clicks.size(); ++i)
+            QTest::mouseClick(form.ltvTask->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              form.ltvTask->visualRect(form.Tasks.model()->index(clicks[i], 0)).center());
+    }
+    // Each key goes where the keyboard focus is, as typing does.
+    static void typeKeys(TMainForm &form, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(form.focusWidget(), c.toLatin1());
+    }
+    // Clicks a value cell, types text into it as a user does and ends with Return (the
+    // editor takes the text once the events of the Return have run).
+    static void typeIntoCell(TMainForm &form, int editorRow, const QString &text)
+    {
+        QTest::mouseClick(form.vleOutput->viewport(), Qt::LeftButton, Qt::NoModifier, valueCell(form, editorRow).center());
+        typeKeys(form, text);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(form.focusWidget());
+        QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+        if (editor)
+            QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 5000);
     }
     // Opens the editor of a value cell as a user does: a click on the cell, and a second
     // click on it once the double-click time has passed. The open editor, or nullptr.
@@ -182,24 +215,124 @@ private Q_SLOTS:
         QCOMPARE(shown(*form), (QStringList{nameShown, startText, endText}));
     }
 
-    // The options go to the first selected task, and nowhere without a selection.
+    // The options go to the task shown, the first selected one, and nowhere while no task
+    // is shown.
     void selectionDecidesTheTask()
     {
         auto form = create({task("a", "00:00:00.0", "00:01:30"), task("b", "00:00:00.0", "00:01:30"),
                             task("c", "00:00:00.0", "00:01:30")});
-        form->SetEditorValue(0, "New Filename", "x.mp4");
-        form->SetEditorValue(0, "Start Time", "00:00:30");
-        form->SetEditorValue(0, "End Time", "00:01:00");
-        form->vleOutputValidate();
+        const auto type = [&form] {
+            form->SetEditorValue(0, "New Filename", "x.mp4");
+            form->SetEditorValue(0, "Start Time", "00:00:30");
+            form->SetEditorValue(0, "End Time", "00:01:00");
+            form->vleOutputValidate();
+        };
+        type();
         for (int i = 0; i < 3; ++i)
             QCOMPARE(row(*form, i).StartTime, QStringLiteral("00:00:00.0"));
         form->Tasks.setSelected(2, true);
         form->Tasks.setSelected(1, true);
-        form->vleOutputValidate();
+        QCOMPARE(shown(*form), (QStringList{"b.mp4", "00:00:00.0", "00:01:30"}));
+        type();
         QCOMPARE(row(*form, 1).NewName, QStringLiteral("x"));
         QCOMPARE(row(*form, 1).ClipLength, QStringLiteral("00:00:30"));
         QCOMPARE(row(*form, 2).NewName, QStringLiteral("c"));
         QCOMPARE(row(*form, 2).StartTime, QStringLiteral("00:00:00.0"));
+    }
+
+    // After a command changes the list under the editor, the editor shows the current task
+    // (the first selected one, or none), and what is typed next lands in that task alone:
+    // selections made by clicks, the command by its button, the value typed into its cell.
+    void commandThenEdit_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");  // rows clicked, the first plainly, then with Ctrl
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("field");  // the editor's row typed into
+        const QList<QPair<const char *, QList<int>>> selections{
+            {"a, then b", {0, 1}}, {"b, then a", {1, 0}}, {"b and d", {1, 3}}, {"c", {2}}, {"d, the last", {3}}};
+        const char *fields[] = {"name", "start", "end"};
+        for (const auto &sel : selections)
+            for (const char *command : {"Move Up", "Move Down", "Remove", "Clear"})
+                for (int field = 0; field < 3; ++field)
+                    QTest::newRow(qPrintable(QStringLiteral("%1; %2; %3").arg(sel.first, command, fields[field])))
+                        << sel.second << QString::fromLatin1(command) << field;
+    }
+    void commandThenEdit()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, command);
+        QFETCH(int, field);
+        auto form = create({task("a", "00:00:00.0", "00:01:30"), task("b", "00:00:10", "00:01:20"),
+                            task("c", "00:00:20", "00:01:10"), task("d", "00:00:30", "00:01:00")});
+        form->EnableListCommandsIfAny();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        clickRows(*form, clicks);
+
+        const QHash<QString, QToolButton *> buttons{{"Move Up", form->tbtnUp},
+                                                    {"Move Down", form->tbtnDown},
+                                                    {"Remove", form->tbtnRemove},
+                                                    {"Clear", form->tbtnClear}};
+        QTest::mouseClick(buttons.value(command), Qt::LeftButton);
+        const int current = form->Tasks.firstSelectedRow();
+        const QList<ltvItemData> before = rows(*form);
+        if (current < 0) {
+            QCOMPARE(shown(*form), (QStringList{"", "", ""}));
+        } else {
+            const ltvItemData &r = before[current];
+            QCOMPARE(shown(*form), (QStringList{r.NewName + ".mp4", r.StartTime, r.EndTime}));
+        }
+
+        const QString typed[] = {"typed.mkv", "00:00:40", "00:00:50"};
+        typeIntoCell(*form, field, typed[field]);
+        const QList<ltvItemData> after = rows(*form);
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < after.size(); ++i) {
+            ltvItemData expected = before[i];
+            if (i == current) {
+                // The task takes the editor's values, the one typed among them, as the check makes them.
+                QStringList values{expected.NewName + ".mp4", expected.StartTime, expected.EndTime};
+                values[field] = typed[field];
+                expected = CheckOutputOptions(expected, values[0], values[1], values[2]).record;
+                QCOMPARE(shown(*form), values);
+            }
+            QCOMPARE(after[i].SourceFile, expected.SourceFile);
+            QCOMPARE(after[i].NewName, expected.NewName);
+            QCOMPARE(after[i].NewExt, expected.NewExt);
+            QCOMPARE(after[i].StartTime, expected.StartTime);
+            QCOMPARE(after[i].EndTime, expected.EndTime);
+            QCOMPARE(after[i].ClipLength, expected.ClipLength);
+        }
+    }
+
+    // A value still being typed when a command is clicked goes into the task it was typed
+    // for; the editor then shows the current task.
+    void typingWhenACommandIsClicked_data()
+    {
+        QTest::addColumn<bool>("up");
+        QTest::newRow("Move Up") << true;
+        QTest::newRow("Move Down") << false;
+    }
+    void typingWhenACommandIsClicked()
+    {
+        QFETCH(bool, up);
+        auto form = create({task("a", "00:00:00.0", "00:01:30"), task("b", "00:00:10", "00:01:20"),
+                            task("c", "00:00:20", "00:01:10")});
+        form->EnableListCommandsIfAny();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        clickRows(*form, {1});
+        QTest::mouseClick(form->vleOutput->viewport(), Qt::LeftButton, Qt::NoModifier, valueCell(*form, 1).center());
+        typeKeys(*form, "00:00:40");
+        auto *edit = form->vleOutput->viewport()->findChild<QLineEdit *>();
+        QVERIFY(edit && edit->isVisible());
+        QTest::mouseClick(up ? form->tbtnUp : form->tbtnDown, Qt::LeftButton);
+        const int moved = up ? 0 : 2;
+        QCOMPARE(row(*form, moved).SourceFile, QStringLiteral("/v/b.avi"));
+        QCOMPARE(row(*form, moved).StartTime, QStringLiteral("00:00:40"));
+        QCOMPARE(row(*form, 1).StartTime, up ? QStringLiteral("00:00:00.0") : QStringLiteral("00:00:20"));
+        QCOMPARE(shown(*form), (QStringList{"b.mp4", "00:00:40", "00:01:20"}));
+        QVERIFY(!edit->isVisible());
     }
 
     // A click or a keyboard move shows the current task (name with the profile's

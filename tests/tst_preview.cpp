@@ -3,7 +3,7 @@
 #include "app/ui/mainform.h"
 #include "conversion/probe.h"
 #include "preview/ui/previewplayer.h"
-#include "shell/startup.h"
+#include "tasks/filetypes.h"
 #include "tasks/timevalues.h"
 #include "testutil.h"
 
@@ -302,36 +302,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!ticks.isEmpty(), Slow);
     }
 
-    // Every type the task list accepts plays in the pane: picture and time. Each clip is
-    // made with the codecs such files usually hold.
+    // Every type the task list accepts plays in the pane (but those the list says the
+    // preview may not play): picture and time. Each clip is made with the codecs such
+    // files usually hold.
     void everyAcceptedTypePlays_data()
     {
         QTest::addColumn<QString>("ext");
-        QTest::addColumn<QStringList>("options");  // ffmpeg's output options; none: its defaults for the type
-        const QHash<QString, QStringList> codecs{
-            {".vob", {"-c:a", "ac3"}},
-            {".webm", {"-deadline", "realtime", "-cpu-used", "8"}},
-            {".3gp", {"-c:v", "mpeg4", "-c:a", "aac"}},
-            // A transport stream of a few dozen KB shows no length in GStreamer; a
-            // camcorder-like bit rate makes it a file of the usual kind.
-            {".mts", {"-c:v", "libx264", "-b:v", "1M", "-c:a", "ac3"}},
-            {".m2ts", {"-c:v", "libx264", "-b:v", "1M", "-c:a", "ac3"}},
-        };
-        for (const QString &ext : DefaultInputExts())
-            QTest::newRow(qPrintable(ext)) << ext << codecs.value(ext);
+        for (const SourceFileType &type : SourceFileTypes()) {
+            if (type.previewPlays)
+                QTest::newRow(qPrintable(type.ext)) << type.ext;
+        }
     }
     void everyAcceptedTypePlays()
     {
         QFETCH(QString, ext);
-        QFETCH(QStringList, options);
         const QString file = m_dir.filePath(QStringLiteral("type") + ext);
-        QVERIFY(TestUtil::makeClip(file, 2, options));
+        QVERIFY(TestUtil::makeTypedClip(file, 2));
+        const TestUtil::TypedClip clip = TestUtil::typedClip(ext);
         TMainForm *f = create({file});
         f->sbtnPlay->click();
         QVERIFY(f->Preview->VideoWindow1);
         QSignalSpy frames(f->Preview->VideoWindow1->videoSink(), &QVideoSink::videoFrameChanged);
         QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), Slow);
-        QCOMPARE(frames.last().at(0).value<QVideoFrame>().size(), QSize(160, 120));
+        const QStringList size = clip.size.split(QLatin1Char('x'));
+        QCOMPARE(frames.last().at(0).value<QVideoFrame>().size(), QSize(size[0].toInt(), size[1].toInt()));
         QTRY_VERIFY2_WITH_TIMEOUT(f->TrackBar->maximum() > 0,
                                   qPrintable(QStringLiteral("duration %1 ms, position %2 ms, status %3")
                                                  .arg(f->Preview->FilterGraph->duration())
@@ -339,7 +333,7 @@ private Q_SLOTS:
                                                  .arg(f->Preview->FilterGraph->mediaStatus())),
                                   Slow);
         QVERIFY2(f->Preview->FilterGraph->error() == QMediaPlayer::NoError, qPrintable(f->Preview->FilterGraph->errorString()));
-        QVERIFY(f->Preview->FilterGraph->hasAudio());
+        QCOMPARE(f->Preview->FilterGraph->hasAudio(), clip.audio);
         QCOMPARE(f->Preview->state(), TPreviewPlayer::Playing);
     }
 

@@ -291,7 +291,8 @@ private Q_SLOTS:
         QCOMPARE(listCommandsEnabled(*form), !rows.isEmpty());
     }
 
-    // Move Up / Move Down swap whole rows and carry the selection.
+    // Move Up / Move Down swap whole rows and carry the selection; the output editor then
+    // shows the current task (the first selected one), not the one it showed before.
     void moves_data()
     {
         QTest::addColumn<QString>("selected");
@@ -321,7 +322,9 @@ private Q_SLOTS:
         up ? form->tbtnUpClick() : form->tbtnDownClick();
         QCOMPARE(rowsText(form->Tasks), rows);
         QCOMPARE(selectionText(form->Tasks), after);
-        QCOMPARE(form->vleOutput->value("New Filename"), QStringLiteral("shown.mp4"));
+        const int current = form->Tasks.firstSelectedRow();
+        QCOMPARE(form->vleOutput->value("New Filename"),
+                 current < 0 ? QString() : form->Tasks.cell(current, 3) + form->OutputExt);
     }
 
     // Delete and Backspace in the list, and the Remove and Clear buttons behind them.

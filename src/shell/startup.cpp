@@ -8,26 +8,6 @@
 
 #include <QFile>
 
-QStringList DefaultInputExts()
-{
-    // The eight classic types first (the filter and the folder mask list them in this
-    // order), then every container the shipped profiles write and the camcorder and
-    // broadcast streams, so any output can be opened again.
-    return {QStringLiteral(".avi"), QStringLiteral(".mpg"), QStringLiteral(".mpeg"), QStringLiteral(".mp4"),
-            QStringLiteral(".wmv"), QStringLiteral(".mov"), QStringLiteral(".vob"), QStringLiteral(".asf"),
-            QStringLiteral(".mkv"), QStringLiteral(".webm"), QStringLiteral(".m4v"), QStringLiteral(".ogv"),
-            QStringLiteral(".ogg"), QStringLiteral(".flv"), QStringLiteral(".3gp"), QStringLiteral(".ts"),
-            QStringLiteral(".mts"), QStringLiteral(".m2ts")};
-}
-
-QString BuildFolderMask(const QStringList &exts)
-{
-    QString mask;
-    for (const QString &e : exts)
-        mask += QLatin1Char('*') + e + QLatin1Char(';');
-    return mask;
-}
-
 QString BuildOpenFilter(const QStringList &exts)
 {
     const QString mask = BuildFolderMask(exts);

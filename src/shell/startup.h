@@ -1,14 +1,11 @@
 #pragma once
-// Start-up values of the main window that need no window: supported extensions, the
-// folder mask, the open dialog's filter, the version and the command-line path list.
+// Start-up values of the main window that need no window: the open dialog's filter, the
+// version and the command-line path list. The supported types are tasks/filetypes.h's.
+#include "tasks/filetypes.h"
+
 #include <QString>
 #include <QStringList>
 
-// ".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".mov", ".vob", ".asf", then ".mkv", ".webm",
-// ".m4v", ".ogv", ".ogg", ".flv", ".3gp", ".ts", ".mts", ".m2ts".
-QStringList DefaultInputExts();
-// "*" + ext + ";" for each extension, joined.
-QString BuildFolderMask(const QStringList &exts);
 // The open dialog's filter: description|pattern pairs joined with "|".
 QString BuildOpenFilter(const QStringList &exts);
 // The same filter as the name filters a Qt file dialog takes, pair by pair.

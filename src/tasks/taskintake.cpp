@@ -2,7 +2,7 @@
 
 #include "conversion/encoderprocess.h"
 #include "conversion/mediainfo.h"
-#include "shell/startup.h"
+#include "tasks/filetypes.h"
 #include "tasks/taskops.h"
 
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "tasks/taskops.h"
 
-#include "shell/startup.h"
 #include "tasks/timevalues.h"
 
 #include <QDir>

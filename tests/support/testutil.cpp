@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 
 namespace TestUtil {
@@ -59,6 +60,46 @@ bool makeClip(const QString &path, double seconds, const QStringList &outputOpti
     int code = -1;
     run(QStringLiteral(ORVELLE_FFMPEG), args, &code);
     return code == 0 && QFileInfo::exists(path);
+}
+
+TypedClip typedClip(const QString &ext)
+{
+    const auto opts = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+    // A transport stream of a few dozen KB shows no length in GStreamer; a camcorder-like
+    // bit rate makes it a file of the usual kind.
+    static const QHash<QString, TypedClip> clips{
+        {".vob", {opts("-c:a ac3")}},
+        {".webm", {opts("-deadline realtime -cpu-used 8")}},
+        {".3gp", {opts("-c:v mpeg4 -c:a aac")}},
+        {".mts", {opts("-c:v libx264 -b:v 1M -c:a ac3")}},
+        {".m2ts", {opts("-c:v libx264 -b:v 1M -c:a ac3")}},
+        {".dv", {opts("-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le -ar 48000 -ac 2 -f dv"), "720x576"}},
+        {".divx", {opts("-c:v mpeg4 -vtag DIVX -c:a libmp3lame -f avi")}},
+        {".m2v", {opts("-an -c:v mpeg2video -f mpeg2video"), "160x120", false}},
+        {".m2t", {opts("-c:v mpeg2video -b:v 1M -c:a mp2 -f mpegts")}},
+        {".mod", {opts("-c:v mpeg2video -c:a ac3 -f vob")}},
+        {".tod", {opts("-c:v mpeg2video -b:v 1M -c:a ac3 -f mpegts")}},
+        {".vro", {opts("-c:v mpeg2video -c:a ac3 -f vob")}},
+        {".mpe", {opts("-c:v mpeg1video -c:a mp2 -f mpeg")}},
+        {".mxf", {opts("-c:v mpeg2video -c:a pcm_s16le -ar 48000 -f mxf")}},
+        {".f4v", {opts("-c:v libx264 -c:a aac -f f4v")}},
+        {".rm", {opts("-c:v rv20 -c:a ac3 -f rm")}},
+        {".rmvb", {opts("-c:v rv20 -c:a ac3 -f rm")}},
+        {".ogm", {opts("-c:v libtheora -c:a libvorbis -f ogg")}},
+        {".3g2", {opts("-c:v mpeg4 -c:a aac -f 3g2")}},
+        {".qt", {opts("-c:v mpeg4 -c:a aac -f mov")}},
+        {".wtv", {opts("-c:v mpeg2video -c:a mp2 -f wtv")}},
+        {".dvr-ms", {opts("-c:v wmv2 -c:a wmav2 -f asf")}},
+    };
+    return clips.value(ext);
+}
+
+bool makeTypedClip(const QString &path, double seconds)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const TypedClip clip = typedClip(dot < 0 ? QString() : name.mid(dot).toLower());
+    return makeClip(path, seconds, clip.options, clip.size, clip.audio);
 }
 
 QString run(const QString &program, const QStringList &args, int *exitCode, int timeoutMs)

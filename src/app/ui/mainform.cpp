@@ -10,6 +10,8 @@
 #include "shell/startup.h"
 #include "shell/ui/drawnicons.h"
 #include "shell/ui/folderpicker.h"
+#include "tasks/filetypes.h"
+#include "tasks/taskintake.h"
 #include "tasks/taskrecord.h"
 #include "tasks/ui/repaintbatcher.h"
 #include "tasks/ui/textdelegate.h"
@@ -92,7 +94,13 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The children outlive the task list and go after the window's labels: an add still
+    // going on, or a cell still being edited, must not reach them as they go.
+    Intake->disconnect(this);
+    vleOutput->disconnect(this);
+}
 
 ProfileEditors TMainForm::editors() const
 {
@@ -464,6 +472,8 @@ void TMainForm::FormCreate()
 
 void TMainForm::EnableListCommandsIfAny()
 {
+    if (RunAfterIntake || (Run && Run->isRunning()))
+        return;
     if (Tasks.count() > 0)
         SetListCommandsEnabled(true);
 }

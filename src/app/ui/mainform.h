@@ -16,8 +16,10 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -171,7 +173,8 @@ public:
     // Asks the desktop to open a local file or folder; when nothing can open it, a message
     // names the path (what names what is being opened, e.g. "the output folder").
     void OpenInDesktop(const QString &path, const QString &what);
-    // Enables the five list commands when the list has a row (never disables).
+    // Enables the five list commands when the list has a row (never disables). A run, and
+    // a Start waiting for an add, keep them off until it ends or is given up.
     void EnableListCommandsIfAny();
     void SetListCommandsEnabled(bool enabled);
 
@@ -227,7 +230,26 @@ public:
     void tbtnUpClick();
     void tbtnDownClick();
     void ltvTaskDblClick();
+    // Shows the current (first selected) task's options, or empties the editor.
     void ltvTaskClick();
+    // The task the output editor shows: its row, which follows rows inserted and removed
+    // above it, and its source, which tells it from another task moved into that row.
+    // An edit is written into this task only.
+    QPersistentModelIndex ShownTask;
+    QString ShownSource;
+    // The row of the task the editor shows; -1 when it shows none, or when that task has
+    // left the row it was shown from.
+    int ShownTaskRow() const;
+    // Shows the current task when it is not the one shown (the selection or the list
+    // changed under the editor).
+    void FollowCurrentTask();
+    // A value being typed in the output editor is written into the task it was typed for
+    // (before a command changes the list under it).
+    void FinishOutputEdit();
+    // Runs a command that changes the list (Move, Remove, Clear): the edit being typed is
+    // finished first, and the editor shows the current task once the command is done.
+    void ChangeListUnderEditor(const std::function<void()> &change);
+    bool ListCommandRunning = false;
     void DropPaths(const QStringList &paths);
     void SetEditorValue(int group, const QString &key, const QString &value);
     void vleOutputValidate();

@@ -145,6 +145,18 @@ void TMainForm::connectTaskHandlers()
     // The output editor shows the current task whenever the current row changes, by a
     // click or by the keyboard, so an edit never lands in a task other than the one shown.
     connect(Tasks.selection(), &QItemSelectionModel::currentRowChanged, this, [this] { ltvTaskClick(); });
+    // Whatever else changes the selection or moves the shown task out of its row (a Ctrl
+    // click, rows removed or reordered), the editor follows the current task.
+    connect(Tasks.selection(), &QItemSelectionModel::selectionChanged, this, [this] { FollowCurrentTask(); });
+    QAbstractItemModel *taskModel = Tasks.model();
+    connect(taskModel, &QAbstractItemModel::rowsRemoved, this, [this] { FollowCurrentTask(); });
+    connect(taskModel, &QAbstractItemModel::modelReset, this, [this] { FollowCurrentTask(); });
+    connect(taskModel, &QAbstractItemModel::layoutChanged, this, [this] { FollowCurrentTask(); });
+    // A change that reaches the caption is another task in the row (a status is not).
+    connect(taskModel, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft) {
+        if (topLeft.column() == 0)
+            FollowCurrentTask();
+    });
     connect(vleOutput, &TValueListEditor::valueCommitted, this, [this](int) { vleOutputValidate(); });
     // While no task is shown the output editor takes no input: a press shows the tip.
     // Its column border can be dragged all the same (that is no press on a cell).
@@ -281,7 +293,8 @@ void TMainForm::CancelRunAfterIntake()
     panBottomLeft->hide();
     panBottomCenter->show();
     UnlockControlsAfterRun();
-    EnableListCommandsIfAny();
+    // Given up, the list commands follow the list again: off over an empty list.
+    SetListCommandsEnabled(Tasks.count() > 0);
 }
 
 void TMainForm::ReportSkippedPaths()
@@ -344,31 +357,43 @@ void TMainForm::tbtnAddDirClick()
     EnableListCommandsIfAny();
 }
 
+void TMainForm::ChangeListUnderEditor(const std::function<void()> &change)
+{
+    FinishOutputEdit();
+    ListCommandRunning = true;
+    change();
+    ListCommandRunning = false;
+    ltvTaskClick();
+}
+
 void TMainForm::tbtnRemoveClick()
 {
-    RemoveSelectedTasks(Tasks);
-    SetEditorValue(0, KeyNewFilename, QString());
-    SetEditorValue(0, KeyStartTime, QString());
-    SetEditorValue(0, KeyEndTime, QString());
+    // The removed rows leave no selection: the editor is emptied, a row selected or not.
+    ChangeListUnderEditor([this] { RemoveSelectedTasks(Tasks); });
     if (Tasks.count() == 0)
         SetListCommandsEnabled(false);
 }
 
 void TMainForm::tbtnClearClick()
 {
-    // Clear ends an add in progress too: no row of it arrives after the list was cleared.
-    EndIntake();
-    SelectSingleTaskAfterAdd = false;
-    Tasks.clear();
-    SetEditorValue(0, KeyNewFilename, QString());
-    SetEditorValue(0, KeyStartTime, QString());
-    SetEditorValue(0, KeyEndTime, QString());
+    ChangeListUnderEditor([this] {
+        // Clear ends an add in progress too: no row of it arrives after the list was cleared.
+        EndIntake();
+        SelectSingleTaskAfterAdd = false;
+        Tasks.clear();
+    });
     SetListCommandsEnabled(false);
 }
 
-void TMainForm::tbtnUpClick() { MoveSelectedTasksUp(Tasks); }
+void TMainForm::tbtnUpClick()
+{
+    ChangeListUnderEditor([this] { MoveSelectedTasksUp(Tasks); });
+}
 
-void TMainForm::tbtnDownClick() { MoveSelectedTasksDown(Tasks); }
+void TMainForm::tbtnDownClick()
+{
+    ChangeListUnderEditor([this] { MoveSelectedTasksDown(Tasks); });
+}
 
 bool TMainForm::ltvTaskKeyDown(int key)
 {
@@ -411,6 +436,12 @@ void TMainForm::ltvTaskDblClick()
 void TMainForm::ltvTaskClick()
 {
     const int row = Tasks.firstSelectedRow();
+    const QString source = row < 0 ? QString() : Tasks.cell(row, ColCaption);
+    // Text still being typed for the task shown so far goes into that task, not this one.
+    if (row != ShownTaskRow() || source != ShownSource)
+        FinishOutputEdit();
+    ShownTask = row < 0 ? QPersistentModelIndex() : QPersistentModelIndex(Tasks.model()->index(row, 0));
+    ShownSource = source;
     if (row < 0) {
         SetEditorValue(0, KeyNewFilename, QString());
         SetEditorValue(0, KeyStartTime, QString());
@@ -422,6 +453,34 @@ void TMainForm::ltvTaskClick()
     SetEditorValue(0, KeyNewFilename, r.NewName + OutputExt);
     SetEditorValue(0, KeyStartTime, r.StartTime);
     SetEditorValue(0, KeyEndTime, r.EndTime);
+}
+
+int TMainForm::ShownTaskRow() const
+{
+    if (!ShownTask.isValid())
+        return -1;
+    const int row = ShownTask.row();
+    return Tasks.cell(row, ColCaption) == ShownSource ? row : -1;
+}
+
+void TMainForm::FollowCurrentTask()
+{
+    if (ListCommandRunning)
+        return;
+    const int row = Tasks.firstSelectedRow();
+    const bool showsCurrent = row < 0 ? ShownSource.isEmpty() : row == ShownTaskRow();
+    if (!showsCurrent)
+        ltvTaskClick();
+}
+
+void TMainForm::FinishOutputEdit()
+{
+    QWidget *editor = vleOutput->indexWidget(vleOutput->currentIndex());
+    if (!editor)
+        return;
+    QAbstractItemDelegate *delegate = vleOutput->itemDelegate();
+    Q_EMIT delegate->commitData(editor);
+    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TMainForm::DropPaths(const QStringList &paths)
@@ -444,7 +503,7 @@ void TMainForm::SetEditorValue(int group, const QString &key, const QString &val
 
 void TMainForm::vleOutputValidate()
 {
-    const int row = Tasks.firstSelectedRow();
+    const int row = ShownTaskRow();
     if (row < 0)
         return;
     const OutputOptionsCheck check = ApplyOutputOptions(
