@@ -69,9 +69,8 @@ private Q_SLOTS:
 
         // The command-line tool in a program folder of its own, with the shipped data.
         QTemporaryDir programDir;
-        const QString appDir = TestUtil::makeAppDir(programDir, true);
-        QVERIFY(QFile::copy(TestUtil::builtAppDir() + QStringLiteral("orvelle-cli"), appDir + QStringLiteral("orvelle-cli")));
-        QFile(appDir + QStringLiteral("orvelle-cli")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        const QString appDir = TestUtil::makeCliAppDir(programDir, true);
+        QVERIFY(!appDir.isEmpty());
         int code = -1;
         m_cliOut = TestUtil::run(appDir + QStringLiteral("orvelle-cli"), {QStringLiteral("--dry-run"), m_clips}, &code);
         QVERIFY2(code == 0, qPrintable(m_cliOut));
