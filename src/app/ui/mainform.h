@@ -45,6 +45,7 @@ class TSizeForm;
 class TAboutForm;
 class TProcessForm;
 class TLogForm;
+struct OutputOptionsCheck;
 
 // The splitter bar between the task area and the profile pane: "<>", resize cursor.
 class TSplitterBar : public QLabel
@@ -224,6 +225,9 @@ public:
     void DropPaths(const QStringList &paths);
     void SetEditorValue(int group, const QString &key, const QString &value);
     void vleOutputValidate();
+    // Puts the times in force back into the editor where a typed one was refused, and
+    // says why in a balloon.
+    void ShowRefusedTimes(const OutputOptionsCheck &check);
     void vleOutputMouseDown();
     void connectTaskHandlers();
     // Delete runs Remove and Backspace runs Clear; true when the key was taken.

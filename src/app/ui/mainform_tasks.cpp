@@ -453,6 +453,25 @@ void TMainForm::vleOutputValidate()
     // also read as "no task shown" and lock the editor.
     if (check.nameRefused)
         SetEditorValue(0, KeyNewFilename, check.record.NewName + OutputExt);
+    ShowRefusedTimes(check);
+}
+
+void TMainForm::ShowRefusedTimes(const OutputOptionsCheck &check)
+{
+    // A refused time is replaced on screen by the one in force, and a balloon says why; a
+    // time left as it was (the other one was edited) is not mentioned.
+    QStringList reasons;
+    const auto putBack = [&](const QString &key, bool refused, const QString &inForce, const QString &reason) {
+        if (!refused || vleOutput->value(key) == inForce)
+            return;
+        SetEditorValue(0, key, inForce);
+        reasons << reason;
+    };
+    putBack(KeyStartTime, check.startRefused, check.record.StartTime, check.startReason);
+    putBack(KeyEndTime, check.endRefused, check.record.EndTime, check.endReason);
+    if (!reasons.isEmpty())
+        ShowBalloonTip(vleOutput->viewport(), BalloonWarning, QStringLiteral("Time not used:"),
+                       reasons.join(QLatin1Char('\n')));
 }
 
 void TMainForm::vleOutputMouseDown()
