@@ -252,6 +252,65 @@ private Q_SLOTS:
         QCOMPARE(statuses(f.Tasks), QStringList{QStringLiteral("OK")});
     }
 
+    // The missing folder's box offers "Create" beside OK: a click makes the folder, and the
+    // run goes on into it. A path that could not be a new folder gets OK alone.
+    void outputFolderCreated_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("missing, two levels") << "new/out/" << true;
+        QTest::newRow("a file") << "in/first.mp4" << false;
+    }
+    void outputFolderCreated()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, offered);
+        auto s = setup();
+        TMainForm &f = *s->form;
+        addClips(*s, {QStringLiteral("first.mp4")});
+        f.edtOutputdir->setText(s->appDir + folder);
+        const auto hook = TMainForm::MessageHook;
+        TMainForm::MessageHook = nullptr;
+        QStringList buttons;  // of the box, as shown
+        QString caption, text;
+        QTimer clicker;
+        clicker.setInterval(10);
+        connect(&clicker, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            clicker.stop();
+            TMainForm::MessageHook = hook;  // the run's own messages are recorded again
+            caption = box->windowTitle();
+            text = box->text();
+            QAbstractButton *create = nullptr;
+            for (QAbstractButton *b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == QLatin1String("&Create"))
+                    create = b;
+            }
+            QTest::mouseClick(create ? create : box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        clicker.start();
+        f.tbtnStart->click();
+        TMainForm::MessageHook = hook;
+        QCOMPARE(caption, QStringLiteral("Output path does not exist"));
+        QCOMPARE(text, QStringLiteral("The output path does not exist. Please specify another one."));
+        QCOMPARE(buttons.contains(QStringLiteral("&Create")), offered);
+        QVERIFY(buttons.contains(QStringLiteral("OK")) || buttons.contains(QStringLiteral("&OK")));
+        if (!offered) {
+            QVERIFY(!f.Run || !f.Run->isRunning());
+            verifyIdle(f);
+            return;
+        }
+        QVERIFY(QFileInfo(s->appDir + folder).isDir());
+        QVERIFY(f.Run && f.Run->isRunning());
+        QSignalSpy finished(f.Run, &BatchRun::runFinished);
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(statuses(f.Tasks), QStringList{QStringLiteral("Complete")});
+        QVERIFY(QFileInfo(s->appDir + folder + QStringLiteral("first.mp4")).isFile());
+    }
+
     // Stop in the middle of the first task, with both bars and the clock moving; then the
     // window is usable again and a second run converts everything.
     void stopInTheMiddle()

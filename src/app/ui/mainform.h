@@ -256,6 +256,9 @@ public:
 
     // ---- batch run, clock, completion (mainform_run.cpp)
     void tbtnStartClick();
+    // The output folder of Start does not exist: the box says so, with "Create" beside OK
+    // when the folder could be made. True when it was made (the run goes on with it).
+    bool AskCreateOutputFolder();
     void tbtnStopClick();
     // Pauses the run, or lets a paused run go on.
     void tbtnPauseClick();

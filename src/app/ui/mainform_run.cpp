@@ -16,11 +16,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -50,6 +52,30 @@ void TMainForm::ShowRunMessage(QMessageBox::Icon icon, const QString &caption, c
 
 void TMainForm::tbtnStartClick() { StartRun({}); }
 
+bool TMainForm::AskCreateOutputFolder()
+{
+    const QString caption = QStringLiteral("Output path does not exist");
+    const QString text = QStringLiteral("The output path does not exist. Please specify another one.");
+    const QString folder = edtOutputdir->text();
+    // Only a folder that could be made is offered: an absolute path where nothing is yet.
+    const bool creatable = QDir::isAbsolutePath(folder) && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
+    if (MessageHook) {
+        MessageHook(QMessageBox::Information, caption, text);
+        return false;
+    }
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, this);
+    QPushButton *create = creatable ? box.addButton(QStringLiteral("&Create"), QMessageBox::AcceptRole) : nullptr;
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    if (!create || box.clickedButton() != create)
+        return false;
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
+        return true;
+    ShowRunMessage(QMessageBox::Warning, caption,
+                   QStringLiteral("The folder could not be created:\n%1").arg(QDir::toNativeSeparators(folder)));
+    return false;
+}
+
 void TMainForm::mnuRetryClick()
 {
     if (Run && Run->isRunning())
@@ -64,9 +90,7 @@ void TMainForm::StartRun(const QList<int> &rows)
     if (RunAfterIntake || (Run && Run->isRunning()))
         return;
     ltvTask->setFocus();
-    if (!QFileInfo(edtOutputdir->text()).isDir()) {
-        ShowRunMessage(QMessageBox::Information, QStringLiteral("Output path does not exist"),
-                       QStringLiteral("The output path does not exist. Please specify another one."));
+    if (!QFileInfo(edtOutputdir->text()).isDir() && !AskCreateOutputFolder()) {
         edtOutputdir->setFocus();
         return;
     }
