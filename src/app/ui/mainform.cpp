@@ -89,6 +89,7 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     timerTime->setInterval(1000);
     connectHandlers();
     connectProfileHandlers();
+    SetUpShortcuts();
     FormCreate();
 }
 

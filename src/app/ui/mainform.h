@@ -13,6 +13,7 @@
 #include "shell/applayout.h"
 #include "tasks/tasklist.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -175,6 +176,13 @@ public:
     // Enables the five list commands when the list has a row (never disables).
     void EnableListCommandsIfAny();
     void SetListCommandsEnabled(bool enabled);
+
+    // ---- keyboard shortcuts (mainform_keys.cpp)
+    enum class Command { AddFiles, AddDirectory, Start, Stop, Pause, ShowLog, Help };
+    static QKeySequence ShortcutOf(Command command);
+    // "Start (Ctrl+Return)": a tooltip with the command's key.
+    static QString TipWithShortcut(const QString &tip, Command command);
+    void SetUpShortcuts();
 
     // ---- the list kept between sessions (mainform_session.cpp)
     // Keeps the task list in the state folder as it changes, and has the window's first

@@ -170,7 +170,7 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
             else if (Run->isRunning())
                 timerTime->start();
             tbtnPause->setChecked(paused);
-            tbtnPause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+            tbtnPause->setToolTip(TipWithShortcut(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"), Command::Pause));
         });
         connect(Run, &BatchRun::commandLine, this, [this](int, const QString &text) { KeepMemo1Text(text); });
         connect(Run, &BatchRun::outputRead, this, [this](const QString &text) {
