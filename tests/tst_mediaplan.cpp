@@ -407,6 +407,32 @@ private Q_SLOTS:
         QVERIFY2(text.contains(kept) && text.count("line") == 1, qPrintable(text));
     }
 
+    // What Start says of the tasks it skips: how many of all, each reason once.
+    void skippedTasksText_data()
+    {
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("text");
+        const QString audio = QStringLiteral("the source has no audio track");
+        const QString video = QStringLiteral("the source has no video track");
+        QTest::newRow("none") << QStringList{} << 3 << "";
+        QTest::newRow("one of three") << QStringList{audio} << 3 << "1 of 3 tasks will be skipped: the source has no audio track.";
+        QTest::newRow("two, one reason") << QStringList{audio, audio} << 5
+                                         << "2 of 5 tasks will be skipped: the source has no audio track.";
+        QTest::newRow("two reasons, counted") << QStringList{video, audio, video} << 4
+                                              << "3 of 4 tasks will be skipped:\nthe source has no video track (2)\n"
+                                                 "the source has no audio track (1)";
+        QTest::newRow("the only task") << QStringList{audio} << 1 << "The task cannot be converted: the source has no audio track.";
+        QTest::newRow("every task") << QStringList{audio, audio} << 2
+                                    << "None of the 2 tasks can be converted: the source has no audio track.";
+    }
+    void skippedTasksText()
+    {
+        QFETCH(QStringList, reasons);
+        QFETCH(int, total);
+        QTEST(SkippedTasksText(reasons, total), "text");
+    }
+
     // Every fixed frame keeps the picture's shape: frame shape x picture share = source shape.
     void fittedPictureKeepsItsShape_data()
     {

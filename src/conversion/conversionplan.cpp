@@ -533,3 +533,30 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
     }
     return plan;
 }
+
+QString PlanRefusal(const MediaInfo &media, const QStringList &words, const QString &outputExt)
+{
+    const MediaPlan plan = PlanConversion(media, words, outputExt, QString());
+    return plan.Refused ? plan.Reason : QString();
+}
+
+QString SkippedTasksText(const QStringList &reasons, int total)
+{
+    if (reasons.isEmpty())
+        return QString();
+    QStringList distinct;
+    for (const QString &r : reasons) {
+        if (!distinct.contains(r))
+            distinct << r;
+    }
+    const int n = reasons.size();
+    const QString head = n == total ? (n == 1 ? QStringLiteral("The task cannot be converted")
+                                              : QStringLiteral("None of the %1 tasks can be converted").arg(n))
+                                    : QStringLiteral("%1 of %2 tasks will be skipped").arg(n).arg(total);
+    if (distinct.size() == 1)
+        return head + QStringLiteral(": ") + distinct.first() + QLatin1Char('.');
+    QStringList lines{head + QLatin1Char(':')};
+    for (const QString &r : distinct)
+        lines << QStringLiteral("%1 (%2)").arg(r).arg(reasons.count(r));
+    return lines.join(QLatin1Char('\n'));
+}

@@ -43,6 +43,14 @@ int BurnInPick(const QList<MediaStream> &subtitles);
 MediaPlan PlanConversion(const MediaInfo &media, const QStringList &words, const QString &outputExt,
                          const QString &source);
 
+// Why a task of this source would be refused under the profile's option words (the plan's
+// reason); empty when it would not be, or when the source was not described.
+QString PlanRefusal(const MediaInfo &media, const QStringList &words, const QString &outputExt);
+
+// What Start tells before it converts the rest: how many of total tasks are skipped, and
+// why, each reason once with its count, in the order first met. Empty when none is.
+QString SkippedTasksText(const QStringList &reasons, int total);
+
 // Frame sizes, exposed for their tests.
 // The nearest size with even width and height to w x h that keeps its shape best.
 void NearestEvenSize(int w, int h, int *outW, int *outH);

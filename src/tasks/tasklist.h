@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QVector>
@@ -49,10 +50,18 @@ public:
     // part of its texts: cell() and ReadTaskRow still read "Converting". A new status, or
     // -1, takes it away.
     void setPercent(int row, int percent);
+    // Why a run would refuse a task (its plan's reason), shown with refusedIcon in its
+    // Status cell; empty takes it away. Rows that go lose theirs: the window marks the
+    // list again after every change of it.
+    void setRefusal(int row, const QString &reason);
+    QString refusal(int row) const;
+    void setRefusedIcon(const QIcon &icon) { m_refusedIcon = icon; }
 
 private:
     std::vector<std::unique_ptr<Row>> m_rows;
     QHash<const Row *, int> m_percents;  // few: the tasks converting now
+    QHash<const Row *, QString> m_refusals;
+    QIcon m_refusedIcon;
 };
 
 class TaskList : public QObject
@@ -74,6 +83,10 @@ public:
 
     // The percentage a converting task shows beside its status (TaskModel::setPercent).
     void setTaskPercent(int row, int percent) { m_model.setPercent(row, percent); }
+    // Why a run would refuse the task (TaskModel::setRefusal).
+    void setTaskRefusal(int row, const QString &reason) { m_model.setRefusal(row, reason); }
+    QString taskRefusal(int row) const { return m_model.refusal(row); }
+    void setRefusedIcon(const QIcon &icon) { m_model.setRefusedIcon(icon); }
 
     void ReadTaskRow(int row, int code, ltvItemData &r) const;
     void WriteTaskRow(int row, int code, const ltvItemData &r);

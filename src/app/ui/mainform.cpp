@@ -90,6 +90,7 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     connectHandlers();
     connectProfileHandlers();
     SetUpShortcuts();
+    WatchRefusedTasks();
     FormCreate();
 }
 

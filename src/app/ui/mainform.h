@@ -177,6 +177,18 @@ public:
     void EnableListCommandsIfAny();
     void SetListCommandsEnabled(bool enabled);
 
+    // ---- what the plan refuses, before Start (mainform_plan.cpp)
+    // Marks the tasks a run would refuse (icon in the Status cell, the reason in the row's
+    // tooltip) whenever the list, the profile or its editors change.
+    void WatchRefusedTasks();
+    void MarkRefusedTasks();
+    // The chosen profile's options as the editors stand; empty when they cannot be built.
+    QString CurrentRunOptions() const;
+    // Takes the tasks the plan refuses out of a run's rows (empty: all); when there are
+    // such, a message says how many and why. False when no task is left to convert.
+    bool LeaveOutRefusedTasks(const QString &runOptions, QList<int> &rows);
+    QTimer *RefusalTimer = nullptr;
+
     // ---- keyboard shortcuts (mainform_keys.cpp)
     enum class Command { AddFiles, AddDirectory, Start, Stop, Pause, ShowLog, Help };
     static QKeySequence ShortcutOf(Command command);

@@ -119,7 +119,13 @@ void TMainForm::StartRun(const QList<int> &rows)
         UnlockControlsAfterRun();
         return;
     }
-    ConvertTasks(RunOptions, rows);
+    // The tasks the plan refuses are left out, and the user is told which and why.
+    QList<int> runRows = rows;
+    if (!LeaveOutRefusedTasks(RunOptions, runRows)) {
+        UnlockControlsAfterRun();
+        return;
+    }
+    ConvertTasks(RunOptions, runRows);
 }
 
 void TMainForm::ResetRunPanel()

@@ -215,6 +215,14 @@ void draw(QPainter &p, DrawnIcon kind)
     case DrawnIcon::Video:
         drawVideo(p);
         break;
+    case DrawnIcon::Warning: {
+        fillPath(p, polygon({{24, 5}, {44, 41}, {4, 41}}), QColor(247, 190, 40), QColor(168, 118, 8));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 40, 40));
+        p.drawRoundedRect(QRectF(21, 15, 6, 15), 1.5, 1.5);
+        p.drawEllipse(QPointF(24, 35), 3, 3);
+        break;
+    }
     case DrawnIcon::More: {
         QPen pen(QColor(70, 70, 70), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);

@@ -20,6 +20,7 @@ enum class DrawnIcon {
     Folder,      // an open folder
     Video,       // a film frame with a play mark
     More,        // a double chevron: the tool bar's button for buttons that do not fit
+    Warning,     // an "!" in a yellow triangle: a task a run would refuse
 };
 
 QIcon MakeDrawnIcon(DrawnIcon kind);
