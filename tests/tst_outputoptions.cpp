@@ -220,11 +220,12 @@ private Q_SLOTS:
         edit->selectAll();
         QTest::keyClicks(edit, typed);
         QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_COMPARE(form->vleOutput->value(editorRow == 1 ? "Start Time" : "End Time"), inForce);
+        // The cell is left (the edit is taken after the key): the balloon comes.
+        QTRY_VERIFY(visibleBalloon());
+        QWidget *tip = visibleBalloon();
+        QCOMPARE(form->vleOutput->value(editorRow == 1 ? "Start Time" : "End Time"), inForce);
         QCOMPARE(row(*form, 0).StartTime, QStringLiteral("00:00:01"));
         QCOMPARE(row(*form, 0).EndTime, QStringLiteral("00:00:06"));
-        QWidget *tip = visibleBalloon();
-        QVERIFY(tip);
         QCOMPARE(tip->findChild<QLabel *>("text")->text(), reason);
         // A time taken brings no balloon.
         tip->close();

@@ -6,6 +6,7 @@
 #include "shell/ui/folderpicker.h"
 #include "tasks/taskintake.h"
 #include "tasks/taskops.h"
+#include "tasks/timevalues.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -462,7 +463,8 @@ void TMainForm::ShowRefusedTimes(const OutputOptionsCheck &check)
     // time left as it was (the other one was edited) is not mentioned.
     QStringList reasons;
     const auto putBack = [&](const QString &key, bool refused, const QString &inForce, const QString &reason) {
-        if (!refused || vleOutput->value(key) == inForce)
+        const QString shown = vleOutput->value(key);
+        if (!refused || shown == inForce || (TimeToSeconds(shown) != -1 && TimeToSeconds(shown) == TimeToSeconds(inForce)))
             return;
         SetEditorValue(0, key, inForce);
         reasons << reason;
