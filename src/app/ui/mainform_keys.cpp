@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QToolButton>
+#include <QTreeView>
 
 QKeySequence TMainForm::ShortcutOf(Command command)
 {
