@@ -249,14 +249,24 @@ private Q_SLOTS:
                 w << form->ltvTask->columnWidth(c);
             return w;
         };
-        // +100 pixels: the columns grow by 49, 17, 15 and 19.
+        // The list 100 pixels wider (the pane 100 narrower): the columns grow by 49, 17, 15 and 19.
         QList<int> before = widths();
-        form->resize(form->width() + 100, form->height());
+        form->panProfile->setFixedWidth(form->panProfile->width() - 100);
         QTRY_COMPARE(widths(), (QList<int>{before[0] + 49, before[1] + 17, before[2] + 15, before[3] + 19}));
         // +7 pixels: 3, 1, 1, 1 (halves and fractions rounded).
         before = widths();
-        form->resize(form->width() + 7, form->height());
+        form->panProfile->setFixedWidth(form->panProfile->width() - 7);
         QTRY_COMPARE(widths(), (QList<int>{before[0] + 3, before[1] + 1, before[2] + 1, before[3] + 1}));
+        // A window 100 pixels wider: the profile pane takes 30 of them, the list 70, which
+        // its columns share out.
+        const int pane0 = form->panProfile->width(), list0 = form->ltvTask->width();
+        before = widths();
+        form->resize(form->width() + 100, form->height());
+        QTRY_COMPARE(form->ltvTask->width(), list0 + 70);
+        QCOMPARE(form->panProfile->width(), pane0 + 30);
+        const QList<int> after = widths();
+        const int grown = after[0] + after[1] + after[2] + after[3] - before[0] - before[1] - before[2] - before[3];
+        QVERIFY2(std::abs(grown - 70) <= 2, qPrintable(QString::number(grown)));  // up to rounding
 
         // Dragging the splitter bar 30 pixels to the left from its middle widens the pane by 30.
         const int pane = form->panProfile->width();

@@ -81,6 +81,9 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     setFont(f);
     buildToolbar();
     buildMainArea();
+    // The profile pane is as wide as its texts need (200 or more): the window is wider by
+    // as much, so that the list and the bottom row keep their designed widths.
+    resize(width() + panProfile->width() - 200, height());
     Memo1 = new QPlainTextEdit(this);
     Memo1->hide();
     Memo1->installEventFilter(this);
@@ -169,7 +172,9 @@ void TMainForm::buildMainArea()
     TaskRepaintBatcher = new TRepaintBatcher(ltvTask, Tasks.model());  // before the view hears of the model
     ltvTask->setModel(Tasks.model());
     ltvTask->setSelectionModel(Tasks.selection());
-    ltvTask->setItemDelegate(new TTextDelegate(ltvTask));
+    auto *cells = new TTextDelegate(ltvTask);
+    cells->setPathColumn(0);  // "Input File": the file name always shows
+    ltvTask->setItemDelegate(cells);
     ltvTask->setRootIsDecorated(false);
     ltvTask->setItemsExpandable(false);
     ltvTask->setUniformRowHeights(true);
@@ -336,7 +341,7 @@ void TMainForm::LayOutRunPanel(int w)
 void TMainForm::buildProfilePane()
 {
     panProfile = new QWidget(this);
-    panProfile->setFixedWidth(200);
+    panProfile->setFixedWidth(FirstProfilePaneWidth());
     auto *column = new QVBoxLayout(panProfile);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -355,12 +360,13 @@ void TMainForm::buildProfilePane()
     auto *stack = new TEditorStack(gpbProfile);
     stack->setFrameShape(QFrame::NoFrame);
     sbxProfile = stack;
+    const int keyWidth = ProfileKeyColumnWidth();
     vleOutput = stack->addGroup(QStringLiteral("Output"),
                                 {QStringLiteral("New Filename"), QStringLiteral("Start Time"), QStringLiteral("End Time")},
-                                &panOutput);
-    vleVideo = stack->addGroup(QStringLiteral("Video"), DefaultVideoKeys(), &panVideo);
-    vleAudio = stack->addGroup(QStringLiteral("Audio"), DefaultAudioKeys(), &panAudio);
-    vleAdvanced = stack->addGroup(QStringLiteral("Advanced"), DefaultAdvancedKeys(), &panAdvanced);
+                                &panOutput, keyWidth);
+    vleVideo = stack->addGroup(QStringLiteral("Video"), DefaultVideoKeys(), &panVideo, keyWidth);
+    vleAudio = stack->addGroup(QStringLiteral("Audio"), DefaultAudioKeys(), &panAudio, keyWidth);
+    vleAdvanced = stack->addGroup(QStringLiteral("Advanced"), DefaultAdvancedKeys(), &panAdvanced, keyWidth);
     btnOutput = panOutput->foldButton();
     btnVideo = panVideo->foldButton();
     btnAudio = panAudio->foldButton();
@@ -523,6 +529,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    GrowProfilePane();
     FormResize();
 }
 

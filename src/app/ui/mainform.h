@@ -177,6 +177,17 @@ public:
     void EnableListCommandsIfAny();
     void SetListCommandsEnabled(bool enabled);
 
+    // ---- the profile pane's width (mainform_panes.cpp)
+    // The profile pane at the first start: wide enough for the shipped profiles' widest
+    // key and caption (ProfileKeyColumnWidth for the keys).
+    int FirstProfilePaneWidth() const;
+    int ProfileKeyColumnWidth() const;
+    // The profile pane takes its share (ProfilePaneShare) of a change of the window's width.
+    void GrowProfilePane();
+    static constexpr double ProfilePaneShare = 0.3;
+    int PaneRememberedWidth = -1;  // the central area's width the pane's width is for
+    bool PaneFromLayout = false;   // the pane's width came from the kept layout
+
     // ---- what the plan refuses, before Start (mainform_plan.cpp)
     // Marks the tasks a run would refuse (icon in the Status cell, the reason in the row's
     // tooltip) whenever the list, the profile or its editors change.

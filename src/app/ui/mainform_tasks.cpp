@@ -111,7 +111,11 @@ void TMainForm::connectTaskHandlers()
         if (event->type() != QEvent::ToolTip)
             return false;
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString tip = TaskToolTip(ltvTask->indexAt(help->pos()).row());
+        const QModelIndex at = ltvTask->indexAt(help->pos());
+        QString tip = TaskToolTip(at.row());
+        // Over the Input File, the whole path (the cell may show it shortened) comes first.
+        if (at.isValid() && at.column() == 0)
+            tip = tip.isEmpty() ? Tasks.cell(at.row(), ColCaption) : Tasks.cell(at.row(), ColCaption) + QLatin1Char('\n') + tip;
         if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();
