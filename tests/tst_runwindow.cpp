@@ -7,6 +7,7 @@
 #include "runhelpers.h"
 #include "settings/ui/settingform.h"
 #include "shell/product.h"
+#include "tasks/taskintake.h"
 #include "testutil.h"
 
 #include <QtTest>

@@ -508,7 +508,11 @@ void TMainForm::FormShow()
     }
 }
 
-void TMainForm::FormClose() { SavePreferences(); }
+void TMainForm::FormClose()
+{
+    SavePreferences();
+    SaveLayout();
+}
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
@@ -565,8 +569,7 @@ void TMainForm::FormResize()
 void TMainForm::ltvTaskResize()
 {
     const int current = ltvTask->width();
-    if (ltvTaskRememberedWidth < 0 || !ltvTask->isVisible()) {
-        // Laying the window out for the first time: the columns keep their set widths.
+    if (ltvTaskRememberedWidth < 0 || (!ltvTask->isVisible() && !ColumnsShareFirstLayout)) {
         ltvTaskRememberedWidth = current;
         return;
     }
@@ -600,9 +603,11 @@ void TMainForm::btnAdvancedClick() { FoldEditor(btnAdvanced, vleAdvanced); }
 
 void TMainForm::bbtnBrowserClick()
 {
-    QString folder;
-    if (BrowseForFolder(this, QStringLiteral("Select the output directory."), QString(), folder))
+    QString folder = LastBrowseFolder;
+    if (BrowseForFolder(this, QStringLiteral("Select the output directory."), QString(), folder)) {
         edtOutputdir->setText(AddTrailingBackslash(folder));
+        LastBrowseFolder = folder;
+    }
 }
 
 void TMainForm::bbtnOpenClick()

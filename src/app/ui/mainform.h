@@ -47,6 +47,7 @@ class TAboutForm;
 class TProcessForm;
 class TLogForm;
 struct OutputOptionsCheck;
+struct WindowLayout;
 
 // The splitter bar between the task area and the profile pane: "<>", resize cursor.
 class TSplitterBar : public QLabel
@@ -186,6 +187,22 @@ public:
     void GrowProfilePane();
     static constexpr double ProfilePaneShare = 0.3;
     int PaneRememberedWidth = -1;  // the central area's width the pane's width is for
+
+    // ---- the layout kept between sessions (mainform_layout.cpp)
+    // Puts back the kept layout (window, panes, columns, folders) and has the window keep
+    // its layout when it closes; at the first start, or with a damaged file, the window
+    // keeps its first layout. The program's start calls it before the window shows;
+    // windows made for other uses keep nothing.
+    void KeepLayoutBetweenSessions();
+    void RestoreLayout();
+    bool KeepLayout = false;
+    WindowLayout CurrentLayout() const;
+    // Writes the layout (the window closes).
+    void SaveLayout();
+    QString LastAddDirFolder, LastBrowseFolder;  // where Add Directory and Browse open next
+    // The columns' widths came from the kept layout, made for a list of
+    // ltvTaskRememberedWidth: the first layout shares the difference out.
+    bool ColumnsShareFirstLayout = false;
     bool PaneFromLayout = false;   // the pane's width came from the kept layout
 
     // ---- what the plan refuses, before Start (mainform_plan.cpp)

@@ -50,8 +50,9 @@ QString TMainForm::CurrentRunOptions() const
 
 void TMainForm::MarkRefusedTasks()
 {
-    // A run's tasks keep what they were planned with.
-    if (Run && Run->isRunning())
+    // A run's tasks keep what they were planned with; an empty list has nothing to mark
+    // (and the start-up spends nothing on it).
+    if ((Run && Run->isRunning()) || Tasks.count() == 0)
         return;
     const QMap<int, QString> refused =
         OutputExt.isEmpty() ? QMap<int, QString>() : BatchRun::RefusedRows(Tasks, CurrentRunOptions(), OutputExt);

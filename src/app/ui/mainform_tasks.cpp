@@ -342,9 +342,11 @@ void TMainForm::tbtnAddFileClick()
 
 void TMainForm::tbtnAddDirClick()
 {
-    QString folder;
-    if (BrowseForFolder(this, QStringLiteral("Add a directory to the Task List"), QString(), folder))
+    QString folder = LastAddDirFolder;
+    if (BrowseForFolder(this, QStringLiteral("Add a directory to the Task List"), QString(), folder)) {
+        LastAddDirFolder = folder;
         AddTaskFolder(folder);
+    }
     ltvTask->setFocus();
     EnableListCommandsIfAny();
 }
