@@ -1,6 +1,7 @@
 // Start-up of the main window and its layout rules.
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
+#include "conversion/ui/logform.h"
 #include "profiles/profiles.h"
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
@@ -8,7 +9,10 @@
 #include "testutil.h"
 
 #include <QtTest>
+#include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,7 +31,99 @@ class TestMainWindow : public QObject
         return std::unique_ptr<TMainForm>(CreateWindows(appDir, args).MainForm);
     }
 
+public Q_SLOTS:
+    // Receives the window's requests to open a local file (Help), in place of the desktop.
+    void openLocal(const QUrl &url) { m_opened << url; }
+
+private:
+    QList<QUrl> m_opened;
+
 private Q_SLOTS:
+    // Each shortcut clicks its tool button anywhere in the window, only while the button
+    // is enabled; the key shows in the button's tooltip.
+    void shortcutsClickTheirButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("dialog");  // the title of the dialog it opens, if any
+        QTest::newRow("Add Video Files") << "tbtnAddFile" << int(Qt::Key_O) << int(Qt::ControlModifier)
+                                         << "Add Video Files (Ctrl+O)" << "Add Video Files";
+        QTest::newRow("Add Directory") << "tbtnAddDir" << int(Qt::Key_O) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                       << "Add Directory (Ctrl+Shift+O)" << "Add a directory to the Task List";
+        QTest::newRow("Start") << "tbtnStart" << int(Qt::Key_Return) << int(Qt::ControlModifier) << "Start (Ctrl+Return)"
+                               << "";
+        QTest::newRow("Stop") << "tbtnStop" << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                              << "Stop (Ctrl+Shift+Return)" << "";
+        QTest::newRow("Pause") << "tbtnPause" << int(Qt::Key_P) << int(Qt::ControlModifier) << "Pause (Ctrl+P)" << "";
+        QTest::newRow("Help") << "tbtnHelp" << int(Qt::Key_F1) << int(Qt::NoModifier) << "Help (F1)" << "";
+    }
+    void shortcutsClickTheirButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, tip);
+        QFETCH(QString, dialog);
+        QTemporaryDir dir;
+        auto form = create(TestUtil::makeAppDir(dir, false));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openLocal");
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QHash<QString, QToolButton *> buttons{{"tbtnAddFile", form->tbtnAddFile}, {"tbtnAddDir", form->tbtnAddDir},
+                                                    {"tbtnStart", form->tbtnStart},     {"tbtnStop", form->tbtnStop},
+                                                    {"tbtnPause", form->tbtnPause},     {"tbtnHelp", form->tbtnHelp}};
+        QToolButton *b = buttons.value(button);
+        QVERIFY(b);
+        QCOMPARE(b->toolTip(), tip);
+        QStringList dialogs;  // dialogs opened by the key, closed at once
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialogs << d->windowTitle();
+                d->reject();
+            }
+        });
+        closer.start();
+        QSignalSpy clicked(b, &QAbstractButton::clicked);
+        b->setEnabled(true);
+        // Pressed where the keyboard focus is: the output folder's edit box.
+        form->edtOutputdir->setFocus();
+        QTest::keyClick(form->edtOutputdir, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(clicked.size(), 1);
+        QCOMPARE(dialogs, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+        b->setEnabled(false);
+        form->ltvTask->setFocus();
+        QTest::keyClick(form->ltvTask, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(50);
+        QCOMPARE(clicked.size(), 1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    // Ctrl+L shows the log of the selected task; the list menu shows the keys too.
+    void showLogKeyAndMenu()
+    {
+        QTemporaryDir dir;
+        auto form = create(TestUtil::makeAppDir(dir, false));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->mnuAddFiles->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(form->mnuAddDir->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+        QCOMPARE(form->mnuShowLog->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+        QTest::keyClick(form->ltvTask, Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(!form->LogForm || !form->LogForm->isVisible());  // no task selected
+        ltvItemData r;
+        r.SourceFile = dir.filePath(QStringLiteral("a.mp4"));
+        r.Status = QStringLiteral("OK");
+        form->Tasks.WriteTaskRow(form->Tasks.appendRow(r.SourceFile), ColAll, r);
+        form->Tasks.setSelected(0, true);
+        form->ltvTask->setFocus();
+        QTest::keyClick(form->ltvTask, Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(form->LogForm && form->LogForm->isVisible());
+    }
+
     void caption_data()
     {
         QTest::addColumn<QByteArray>("prefs");  // "-" = no file
@@ -153,14 +249,24 @@ private Q_SLOTS:
                 w << form->ltvTask->columnWidth(c);
             return w;
         };
-        // +100 pixels: the columns grow by 49, 17, 15 and 19.
+        // The list 100 pixels wider (the pane 100 narrower): the columns grow by 49, 17, 15 and 19.
         QList<int> before = widths();
-        form->resize(form->width() + 100, form->height());
+        form->panProfile->setFixedWidth(form->panProfile->width() - 100);
         QTRY_COMPARE(widths(), (QList<int>{before[0] + 49, before[1] + 17, before[2] + 15, before[3] + 19}));
         // +7 pixels: 3, 1, 1, 1 (halves and fractions rounded).
         before = widths();
-        form->resize(form->width() + 7, form->height());
+        form->panProfile->setFixedWidth(form->panProfile->width() - 7);
         QTRY_COMPARE(widths(), (QList<int>{before[0] + 3, before[1] + 1, before[2] + 1, before[3] + 1}));
+        // A window 100 pixels wider: the profile pane takes 30 of them, the list 70, which
+        // its columns share out.
+        const int pane0 = form->panProfile->width(), list0 = form->ltvTask->width();
+        before = widths();
+        form->resize(form->width() + 100, form->height());
+        QTRY_COMPARE(form->ltvTask->width(), list0 + 70);
+        QCOMPARE(form->panProfile->width(), pane0 + 30);
+        const QList<int> after = widths();
+        const int grown = after[0] + after[1] + after[2] + after[3] - before[0] - before[1] - before[2] - before[3];
+        QVERIFY2(std::abs(grown - 70) <= 2, qPrintable(QString::number(grown)));  // up to rounding
 
         // Dragging the splitter bar 30 pixels to the left from its middle widens the pane by 30.
         const int pane = form->panProfile->width();

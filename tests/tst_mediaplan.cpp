@@ -4,6 +4,7 @@
 #include "conversion/conversionplan.h"
 #include "conversion/encoderargs.h"
 #include "conversion/mediainfo.h"
+#include "testutil.h"
 
 #include <QtTest>
 
@@ -21,6 +22,10 @@ QString Summary(const MediaInfo &info)
             if (s.AttachedPicture)
                 p += QStringLiteral(":cover");
         }
+        if (s.Type == MediaStream::Subtitle && s.Default)
+            p += QStringLiteral(":default");
+        if (s.Type == MediaStream::Subtitle && s.Forced)
+            p += QStringLiteral(":forced");
         parts << p;
     }
     return parts.join(QLatin1Char(' '));
@@ -83,8 +88,8 @@ Input #0, avi, from 'sq.avi':
 
 MediaInfo Media(const char *text) { return ParseMediaInfo(QString::fromUtf8(text)); }
 
-// A source described in short: "v:WxH[:sar][:rNN]" for a video stream, "a" audio, "s:codec"
-// a subtitle, in stream order.
+// A source described in short: "v:WxH[:sar][:rNN]" for a video stream, "a" audio,
+// "s:codec[:default][:forced]" a subtitle, in stream order.
 MediaInfo Made(const QString &description)
 {
     MediaInfo info;
@@ -113,6 +118,8 @@ MediaInfo Made(const QString &description)
         } else {
             s.Type = MediaStream::Subtitle;
             s.Codec = f.value(1);
+            s.Default = f.mid(2).contains(QStringLiteral("default"));
+            s.Forced = f.mid(2).contains(QStringLiteral("forced"));
         }
         info.Streams << s;
     }
@@ -144,6 +151,12 @@ private Q_SLOTS:
             << "Input #0, mov, from 'x':\n  Stream #0:0: Video: h264, yuv420p, 1920x1080, 25 fps\n    Metadata:\n"
                "      rotate          : 90\n"
             << "0:video:h264:1920x1080:0/0:r90" << -1.0;
+        QTest::newRow("subtitle flags: default, forced, both, none")
+            << "Input #0, matroska,webm, from 'x.mkv':\n  Stream #0:0: Subtitle: subrip (default)\n"
+               "  Stream #0:1(eng): Subtitle: ass (forced)\n  Stream #0:2: Subtitle: dvd_subtitle, 720x576 (default) (forced)\n"
+               "  Stream #0:3: Subtitle: subrip (defaults)\n"
+            << "0:subtitle:subrip:default 1:subtitle:ass:forced 2:subtitle:dvd_subtitle:default:forced 3:subtitle:subrip"
+            << -1.0;
         QTest::newRow("not a description") << "x.avi: Invalid data found when processing input\n" << "" << -1.0;
     }
     void parsesDescriptions()
@@ -303,11 +316,30 @@ private Q_SLOTS:
             << Made("v:160x120 a s:subrip") << "-c:v libx264 -vf yadif -map 0:V:0? -map 0:a? -map 0:s:0? -c:s burn-in"
             << ".mp4"
             << "-map 0:0 -map 0:1 -c:v libx264 -vf \"yadif,subtitles=filename=/v/it\\\\\\'s a\\, b\\\\\\\\\\\\:c.mkv:si=0\""
-            << QStringList{"subtitle #2 (subrip): burnt into the picture"};
+            << QStringList{"subtitle #2 (subrip): burnt into the picture (the first)"};
         QTest::newRow("picture burnt in through one graph")
             << Media(DvdVob) << "-c:v libx264 -s 640x360 -map 0:V:0? -map 0:a? -map 0:s:0? -c:s burn-in" << ".mp4"
             << "-filter_complex [0:1][0:3]overlay=(W-w)/2:(H-h)/2:shortest=1,scale=640:360,setsar=1[v] -map [v] -map 0:2 -c:v libx264"
-            << QStringList{"subtitle #3 (dvd_subtitle): burnt into the picture"};
+            << QStringList{"subtitle #3 (dvd_subtitle): burnt into the picture (the first)"};
+        // The stream a player would show is burnt in; the others stay subtitles where the
+        // container holds them.
+        QTest::newRow("burn in: the default one, the first kept as text")
+            << Made("v:160x120 s:subrip s:subrip:default") << "-c:v libx264 -map 0:V:0? -map 0:s:0? -c:s burn-in" << ".mp4"
+            << "-map 0:0 -c:v libx264 -vf \"subtitles=filename=/v/it\\\\\\'s a\\, b\\\\\\\\\\\\:c.mkv:si=1\" -map 0:1 -c:s:0 mov_text"
+            << QStringList{"subtitle #2 (subrip): burnt into the picture (the one flagged default)",
+                           "subtitle #1 (subrip): converted to mov_text"};
+        QTest::newRow("burn in: default wins over forced")
+            << Made("v:160x120 s:subrip:forced s:subrip s:ass:default") << "-c:v libx264 -map 0:V:0? -map 0:s:0? -c:s burn-in" << ".mp4"
+            << "-map 0:0 -c:v libx264 -vf \"subtitles=filename=/v/it\\\\\\'s a\\, b\\\\\\\\\\\\:c.mkv:si=2\" -map 0:1 -c:s:0 mov_text -map 0:2 -c:s:1 mov_text"
+            << QStringList{"subtitle #3 (ass): burnt into the picture (the one flagged default)"};
+        QTest::newRow("burn in: forced without a default")
+            << Made("v:160x120 s:subrip s:subrip:forced") << "-c:v libx264 -map 0:V:0? -map 0:s:0? -c:s burn-in" << ".webm"
+            << "-map 0:0 -c:v libx264 -vf \"subtitles=filename=/v/it\\\\\\'s a\\, b\\\\\\\\\\\\:c.mkv:si=1\" -map 0:1 -c:s:0 webvtt"
+            << QStringList{"subtitle #2 (subrip): burnt into the picture (the one flagged forced)"};
+        QTest::newRow("burn in: a picture subtitle beside it is left out of MP4")
+            << Made("v:160x120 s:dvd_subtitle s:subrip:default") << "-c:v libx264 -map 0:V:0? -map 0:s:0? -c:s burn-in" << ".mp4"
+            << "-map 0:0 -c:v libx264 -vf \"subtitles=filename=/v/it\\\\\\'s a\\, b\\\\\\\\\\\\:c.mkv:si=1\""
+            << QStringList{"subtitle #1 (dvd_subtitle) left out: MP4 cannot hold picture subtitles"};
         QTest::newRow("no description: the words as they are")
             << MediaInfo() << "-c:v libx264 -map 0:s? -c:s mov_text" << ".mp4" << "-c:v libx264 -map 0:s? -c:s mov_text"
             << QStringList{};
@@ -328,6 +360,77 @@ private Q_SLOTS:
             QCOMPARE(OptionWordsText(plan.Options).mid(1), planned);
         for (const QString &note : notes)
             QVERIFY2(plan.Notes.contains(note), qPrintable(plan.Notes.join(QLatin1Char('\n'))));
+    }
+
+    // A real MKV with two text subtitles and their flags, converted by the MP4 profile's
+    // "Burn In": the stream the flags pick goes into the picture, the other one stays as
+    // the MP4's own text subtitle.
+    void burnInOfARealSource_data()
+    {
+        QTest::addColumn<QStringList>("flags");  // the two subtitle streams' dispositions
+        QTest::addColumn<int>("burnt");          // its stream index in the source
+        QTest::addColumn<QString>("kept");       // the text of the subtitle left in the output
+        QTest::newRow("second flagged default") << QStringList{"0", "default"} << 2 << "first line";
+        QTest::newRow("first flagged forced") << QStringList{"forced", "0"} << 1 << "second line";
+        QTest::newRow("no flags: the first") << QStringList{"0", "0"} << 1 << "second line";
+        QTest::newRow("default wins over forced") << QStringList{"forced", "default"} << 2 << "first line";
+    }
+    void burnInOfARealSource()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(int, burnt);
+        QFETCH(QString, kept);
+        QTemporaryDir dir;
+        const QString a = TestUtil::writeFile(dir.filePath("a.srt"), "1\n00:00:00,000 --> 00:00:01,000\nfirst line\n");
+        const QString b = TestUtil::writeFile(dir.filePath("b.srt"), "1\n00:00:00,000 --> 00:00:01,000\nsecond line\n");
+        const QString source = dir.filePath("two.mkv");
+        int code = -1;
+        const QString made = TestUtil::run(QStringLiteral(ORVELLE_FFMPEG),
+                                           {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:d=1", "-i", a,
+                                            "-i", b, "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-c:s", "srt",
+                                            "-disposition:s:0", flags[0], "-disposition:s:1", flags[1], source},
+                                           &code);
+        QVERIFY2(code == 0, qPrintable(made));
+        const MediaInfo media = ParseMediaInfo(TestUtil::run(QStringLiteral(ORVELLE_FFMPEG), {"-hide_banner", "-i", source}));
+        const MediaPlan plan = PlanConversion(
+            media, SplitOptionWords("-c:v libx264 -map 0:V:0? -map 0:a? -map 0:s:0? -c:s burn-in"), ".mp4", source);
+        QVERIFY(!plan.Refused);
+        QVERIFY2(plan.Notes.filter(QStringLiteral("subtitle #%1 (subrip): burnt into the picture").arg(burnt)).size() == 1,
+                 qPrintable(plan.Notes.join(QLatin1Char('\n'))));
+        const QString output = dir.filePath("out.mp4");
+        const QString converted = TestUtil::run(QStringLiteral(ORVELLE_FFMPEG),
+                                                QStringList{"-v", "error", "-y", "-i", source} + plan.Options + QStringList{output},
+                                                &code);
+        QVERIFY2(code == 0, qPrintable(converted));
+        QCOMPARE(TestUtil::probeEntry(output, "s", "codec_name"), QStringLiteral("mov_text"));
+        const QString text = TestUtil::run(QStringLiteral(ORVELLE_FFMPEG), {"-v", "error", "-i", output, "-map", "0:s", "-f", "srt", "-"});
+        QVERIFY2(text.contains(kept) && text.count("line") == 1, qPrintable(text));
+    }
+
+    // What Start says of the tasks it skips: how many of all, each reason once.
+    void skippedTasksText_data()
+    {
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("text");
+        const QString audio = QStringLiteral("the source has no audio track");
+        const QString video = QStringLiteral("the source has no video track");
+        QTest::newRow("none") << QStringList{} << 3 << "";
+        QTest::newRow("one of three") << QStringList{audio} << 3 << "1 of 3 tasks will be skipped: the source has no audio track.";
+        QTest::newRow("two, one reason") << QStringList{audio, audio} << 5
+                                         << "2 of 5 tasks will be skipped: the source has no audio track.";
+        QTest::newRow("two reasons, counted") << QStringList{video, audio, video} << 4
+                                              << "3 of 4 tasks will be skipped:\nthe source has no video track (2)\n"
+                                                 "the source has no audio track (1)";
+        QTest::newRow("the only task") << QStringList{audio} << 1 << "The task cannot be converted: the source has no audio track.";
+        QTest::newRow("every task") << QStringList{audio, audio} << 2
+                                    << "None of the 2 tasks can be converted: the source has no audio track.";
+    }
+    void skippedTasksText()
+    {
+        QFETCH(QStringList, reasons);
+        QFETCH(int, total);
+        QTEST(SkippedTasksText(reasons, total), "text");
     }
 
     // Every fixed frame keeps the picture's shape: frame shape x picture share = source shape.

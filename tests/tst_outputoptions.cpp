@@ -5,6 +5,7 @@
 #include "app/ui/mainform.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "tasks/taskops.h"
+#include "tasks/timevalues.h"
 #include "testutil.h"
 
 #include <QLabel>
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QTEST(r.StartTime, "start");
         QTEST(r.EndTime, "end");
         QTEST(r.ClipLength, "clip");
-        // Nothing else changes, in this row or the other; the editor keeps what was typed.
+        // Nothing else changes, in this row or the other.
         QCOMPARE(r.SourceFile, before.SourceFile);
         QCOMPARE(r.Duration, before.Duration);
         QCOMPARE(r.FullStart, before.FullStart);
@@ -212,7 +213,62 @@ private Q_SLOTS:
         QCOMPARE(row(*form, 0).NewName, QStringLiteral("other"));
         // A refused name is put back (an empty one would read as "no task shown").
         const QString nameShown = r.NewName == StripExtension(newFilename) ? newFilename : r.NewName + ".mp4";
-        QCOMPARE(shown(*form), (QStringList{nameShown, startText, endText}));
+        // A time taken stays as typed; a refused one shows the time in force again.
+        const auto inForce = [](const QString &typed, const QString &stored) {
+            return TimeToSeconds(typed) != -1 && TimeToSeconds(typed) == TimeToSeconds(stored) ? typed : stored;
+        };
+        QCOMPARE(shown(*form), (QStringList{nameShown, inForce(startText, r.StartTime), inForce(endText, r.EndTime)}));
+    }
+
+    // A refused time typed into its cell: the cell shows the time in force again at once,
+    // and a balloon says why.
+    void refusedTimeIsShownAgain_data()
+    {
+        QTest::addColumn<int>("editorRow");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("inForce");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("start after the end of the file")
+            << 1 << "00:01:00" << "00:00:01" << "00:01:00 is after the end of the file (00:00:07.6)";
+        QTest::newRow("start not a time") << 1 << "abc" << "00:00:01" << "\"abc\" is not a time (hh:mm:ss or hh:mm:ss.t)";
+        QTest::newRow("end before the start") << 2 << "00:00:00.5" << "00:00:06"
+                                              << "00:00:00.5 is not after the start time (00:00:01)";
+        QTest::newRow("start not before the end") << 1 << "00:00:06" << "00:00:01"
+                                                  << "00:00:06 is not before the end time (00:00:06)";
+    }
+    void refusedTimeIsShownAgain()
+    {
+        QFETCH(int, editorRow);
+        QFETCH(QString, typed);
+        QFETCH(QString, inForce);
+        QFETCH(QString, reason);
+        ltvItemData t = task("short", "00:00:01", "00:00:06", "00:00:07.6");
+        auto form = create({t});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QRect first = form->ltvTask->visualRect(form->Tasks.model()->index(0, 0));
+        QTest::mouseClick(form->ltvTask->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+        QLineEdit *edit = openEditor(*form, editorRow);
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The cell is left (the edit is taken after the key): the balloon comes.
+        QTRY_VERIFY(visibleBalloon());
+        QWidget *tip = visibleBalloon();
+        QCOMPARE(form->vleOutput->value(editorRow == 1 ? "Start Time" : "End Time"), inForce);
+        QCOMPARE(row(*form, 0).StartTime, QStringLiteral("00:00:01"));
+        QCOMPARE(row(*form, 0).EndTime, QStringLiteral("00:00:06"));
+        QCOMPARE(tip->findChild<QLabel *>("text")->text(), reason);
+        // A time taken brings no balloon.
+        tip->close();
+        edit = openEditor(*form, 1);
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, "00:00:02");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(row(*form, 0).StartTime, QStringLiteral("00:00:02"));
+        QVERIFY(!visibleBalloon());
     }
 
     // The options go to the task shown, the first selected one, and nowhere while no task

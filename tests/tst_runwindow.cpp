@@ -7,10 +7,12 @@
 #include "runhelpers.h"
 #include "settings/ui/settingform.h"
 #include "shell/product.h"
+#include "tasks/taskintake.h"
 #include "testutil.h"
 
 #include <QtTest>
 #include <QCheckBox>
+#include <QIcon>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -250,6 +252,107 @@ private Q_SLOTS:
         QVERIFY(!f.Run || !f.Run->isRunning());
         verifyIdle(f);
         QCOMPARE(statuses(f.Tasks), QStringList{QStringLiteral("OK")});
+    }
+
+    // The missing folder's box offers "Create" beside OK: a click makes the folder, and the
+    // run goes on into it. A path that could not be a new folder gets OK alone.
+    void outputFolderCreated_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("missing, two levels") << "new/out/" << true;
+        QTest::newRow("a file") << "in/first.mp4" << false;
+    }
+    void outputFolderCreated()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, offered);
+        auto s = setup();
+        TMainForm &f = *s->form;
+        addClips(*s, {QStringLiteral("first.mp4")});
+        f.edtOutputdir->setText(s->appDir + folder);
+        const auto hook = TMainForm::MessageHook;
+        TMainForm::MessageHook = nullptr;
+        QStringList buttons;  // of the box, as shown
+        QString caption, text;
+        QTimer clicker;
+        clicker.setInterval(10);
+        connect(&clicker, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            clicker.stop();
+            TMainForm::MessageHook = hook;  // the run's own messages are recorded again
+            caption = box->windowTitle();
+            text = box->text();
+            QAbstractButton *create = nullptr;
+            for (QAbstractButton *b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == QLatin1String("&Create"))
+                    create = b;
+            }
+            QTest::mouseClick(create ? create : box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        clicker.start();
+        f.tbtnStart->click();
+        TMainForm::MessageHook = hook;
+        QCOMPARE(caption, QStringLiteral("Output path does not exist"));
+        QCOMPARE(text, QStringLiteral("The output path does not exist. Please specify another one."));
+        QCOMPARE(buttons.contains(QStringLiteral("&Create")), offered);
+        QVERIFY(buttons.contains(QStringLiteral("OK")) || buttons.contains(QStringLiteral("&OK")));
+        if (!offered) {
+            QVERIFY(!f.Run || !f.Run->isRunning());
+            verifyIdle(f);
+            return;
+        }
+        QVERIFY(QFileInfo(s->appDir + folder).isDir());
+        QVERIFY(f.Run && f.Run->isRunning());
+        QSignalSpy finished(f.Run, &BatchRun::runFinished);
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(statuses(f.Tasks), QStringList{QStringLiteral("Complete")});
+        QVERIFY(QFileInfo(s->appDir + folder + QStringLiteral("first.mp4")).isFile());
+    }
+
+    // Under the MP3 profile a silent clip is marked as soon as it is described (an icon in
+    // its Status cell, the reason in its tooltip); Start says it skips it and converts
+    // the other. Another profile takes the mark away.
+    void refusedTaskShownBeforeStart()
+    {
+        QTemporaryDir dir;
+        const QString appDir = TestUtil::makeAppDir(dir, true);
+        const QString silent = dir.filePath(QStringLiteral("silent.mp4"));
+        QVERIFY(TestUtil::makeClip(silent, 1, {}, QStringLiteral("160x120"), false));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
+        std::unique_ptr<TMainForm> form(CreateWindows(appDir, {}).MainForm);
+        TMainForm &f = *form;
+        settings(f, false, false, false);
+        f.edtOutputdir->setText(dir.filePath(QStringLiteral("out/")));
+        const auto choose = [&f](const QString &profile) {
+            f.cmbProfile->setCurrentIndex(f.cmbProfile->findText(profile));
+            QVERIFY(f.cmbProfile->currentIndex() >= 0);
+            f.cmbProfileChange();
+        };
+        choose(QStringLiteral("MP3 - Audio Only"));
+        f.AddTaskFile(m_clip3);
+        f.AddTaskFile(silent);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Tasks.count() == 2 && !f.Intake->isBusy(), 30000);
+        const QModelIndex status = f.Tasks.model()->index(1, 3);
+        QTRY_VERIFY(!f.Tasks.model()->data(status, Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(f.Tasks.model()->data(f.Tasks.model()->index(0, 3), Qt::DecorationRole).isNull());
+        QCOMPARE(f.Tasks.taskRefusal(1), QStringLiteral("the source has no audio track"));
+        QVERIFY2(f.TaskToolTip(1).contains(QStringLiteral("the source has no audio track")), qPrintable(f.TaskToolTip(1)));
+
+        const auto end = startAndWait(f);
+        QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
+        QCOMPARE(m_messages.value(0),
+                 QStringLiteral("Tasks skipped|1 of 2 tasks will be skipped: the source has no audio track."));
+        QCOMPARE(statuses(f.Tasks), (QStringList{"Complete", "OK"}));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("out/three.mp3"))).isFile());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out/silent.mp3"))));
+
+        choose(QStringLiteral("MP4 - H.264 Video + AAC Audio"));
+        QVERIFY(f.Tasks.taskRefusal(1).isEmpty());
+        QVERIFY(f.Tasks.model()->data(status, Qt::DecorationRole).isNull());
     }
 
     // Stop in the middle of the first task, with both bars and the clock moving; then the

@@ -1,6 +1,7 @@
 // The task list's text cells painted from kept layouts: the same pixels as Qt's own
 // delegate, in every state the list shows, and each text laid out once for its width.
 #include "app/ui/programstyle.h"
+#include "tasks/pathelide.h"
 #include "tasks/ui/textdelegate.h"
 
 #include <QtTest>
@@ -21,6 +22,33 @@ class TestTextDelegate : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QApplication::setStyle(new ProgramStyle); }
+
+    // A path in a cell too narrow for it: the file name stays whole, the folder gives way
+    // in its middle; a name too long even alone gives way in its own middle. (Widths here
+    // are in characters.)
+    void elidePath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits") << "/home/ann/clips/a.mp4" << 21 << "/home/ann/clips/a.mp4";
+        QTest::newRow("folder shortened in its middle") << "/home/ann/videos/2024/holiday.mp4" << 24
+                                                        << "/home/\u2026/2024/holiday.mp4";
+        QTest::newRow("only the name is left") << "/home/ann/videos/holiday.mp4" << 13 << "\u2026/holiday.mp4";
+        QTest::newRow("name shortened in its middle") << "/home/ann/a-very-long-file-name.mp4" << 12
+                                                      << "a-very\u2026e.mp4";
+        QTest::newRow("no folder") << "holiday-in-the-mountains.mp4" << 12 << "holida\u2026s.mp4";
+        QTest::newRow("nothing fits") << "/a/b.mp4" << 0 << "\u2026";
+    }
+    void elidePath()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        const QString got = ElidePath(path, width, [](const QString &t) { return int(t.size()); });
+        QCOMPARE(got, shown);
+        QVERIFY(got.size() <= std::max(width, 1));
+    }
 
     void sameAsQtDelegate_data()
     {

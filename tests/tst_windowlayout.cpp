@@ -14,6 +14,10 @@
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QToolBar>
+#include <QToolTip>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QTreeView>
 #include <memory>
 
 namespace {
@@ -262,6 +266,80 @@ private Q_SLOTS:
         }
     }
 
+    // At the first start every key and every caption of every shipped profile fits its
+    // column (the drop-down button beside a caption included).
+    void shippedProfilesFit()
+    {
+        auto f = shown();
+        QVERIFY(f);
+        QVERIFY(f->cmbProfile->count() > 5);
+        for (int p = 0; p < f->cmbProfile->count(); ++p) {
+            f->cmbProfile->setCurrentIndex(p);
+            f->cmbProfileChange();
+            QApplication::processEvents();
+            for (TValueListEditor *e : {f->vleOutput, f->vleVideo, f->vleAudio, f->vleAdvanced}) {
+                const QFontMetrics fm(e->font());
+                const int keyRoom = e->columnWidth(0) - 3;
+                const int valueRoom = e->columnWidth(1) - 3 - TValueListEditor::DropDownWidth;
+                for (int r = 0; r < e->rows()->rowCount(); ++r) {
+                    const EditorRows::Row &row = e->rows()->row(r);
+                    const QString where = f->cmbProfile->currentText() + QStringLiteral(": ") + row.key;
+                    QVERIFY2(fm.horizontalAdvance(row.key) <= keyRoom, qPrintable(where));
+                    for (const QString &caption : row.items + QStringList{row.value})
+                        QVERIFY2(fm.horizontalAdvance(caption) <= valueRoom, qPrintable(where + " = " + caption));
+                }
+            }
+        }
+    }
+
+    // The profile pane takes its share of a wider or narrower window; a value that does not
+    // fit a narrowed pane is shortened, whole in its tooltip; the Input File's tooltip
+    // holds the whole path.
+    void paneGrowsAndTextsShowWhole()
+    {
+        auto f = shown();
+        QVERIFY(f);
+        const int pane = f->panProfile->width(), list = f->ltvTask->width();
+        f->resize(f->width() + 200, f->height());
+        QTRY_COMPARE(f->panProfile->width(), pane + 60);
+        QTRY_COMPARE(f->ltvTask->width(), list + 140);
+        f->resize(f->width() - 200, f->height());
+        QTRY_COMPARE(f->panProfile->width(), pane);
+
+        f->cmbProfile->setCurrentIndex(f->cmbProfile->findText(QStringLiteral("AVI - MPEG-4 (Xvid) Video + MP3 Audio")));
+        QVERIFY(f->cmbProfile->currentIndex() >= 0);
+        f->cmbProfileChange();
+        // The splitter bar dragged 100 pixels to the right: a narrower pane.
+        QWidget *bar = f->panSplitter;
+        sendMove(bar, QPoint(5 + 100, bar->height() / 2), Qt::LeftButton, Qt::NoModifier);
+        QTRY_COMPARE(f->panProfile->width(), pane - 100);
+        QApplication::processEvents();
+        TValueListEditor *e = f->vleVideo;
+        const int codecRow = 0;
+        const QString codec = e->rows()->row(codecRow).value;
+        const QModelIndex cell = e->model()->index(codecRow, 1);
+        QVERIFY2(QFontMetrics(e->font()).horizontalAdvance(codec) > e->textRoom(cell, e->columnWidth(1)), qPrintable(codec));
+        const auto tipAt = [](QWidget *viewport, QPoint pos) {
+            QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+            QApplication::sendEvent(viewport, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QTRY_COMPARE(tipAt(e->viewport(), e->visualRect(cell).center()), codec);
+        QToolTip::hideText();
+        // A key that fits has no tooltip.
+        QTRY_COMPARE(tipAt(e->viewport(), e->visualRect(e->model()->index(codecRow, 0)).center()), QString());
+
+        const QString path = m_dir.filePath(QStringLiteral("a/folder/with/a/rather/long/name/") + kLongName);
+        ltvItemData r;
+        r.SourceFile = path;
+        r.Status = QStringLiteral("OK");
+        f->Tasks.WriteTaskRow(f->Tasks.appendRow(path), ColAll, r);
+        QApplication::processEvents();
+        const QRect inputFile = f->ltvTask->visualRect(f->Tasks.model()->index(0, 0));
+        QTRY_VERIFY(tipAt(f->ltvTask->viewport(), inputFile.center()).startsWith(path));
+        QToolTip::hideText();
+    }
+
     // The splitter bar keeps the main area wide enough for its bottom row.
     void splitterKeepsMainArea()
     {
@@ -288,10 +366,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("startWidth");
         QTest::addColumn<int>("dx");
         QTest::addColumn<int>("expected");  // -1: as far as the value column's minimum allows
-        QTest::newRow("main Video, wider") << "main video" << 95 << 25 << 120;
-        QTest::newRow("main Output, narrower") << "main output" << 95 << -40 << 55;
-        QTest::newRow("main Audio, to the left edge") << "main audio" << 95 << -500 << TValueListEditor::MinColumnWidth;
-        QTest::newRow("main Advanced, past the right edge") << "main advanced" << 95 << 500 << -1;
+        // The main window's key column starts as wide as the shipped profiles' widest key
+        // needs (startWidth 0); expected -2: start + dx.
+        QTest::newRow("main Video, wider") << "main video" << 0 << 25 << -2;
+        QTest::newRow("main Output, narrower") << "main output" << 0 << -40 << -2;
+        QTest::newRow("main Audio, to the left edge") << "main audio" << 0 << -500 << TValueListEditor::MinColumnWidth;
+        QTest::newRow("main Advanced, past the right edge") << "main advanced" << 0 << 500 << -1;
         QTest::newRow("settings Video, narrower") << "settings video" << 160 << -60 << 100;
         QTest::newRow("settings Advanced, wider") << "settings advanced" << 160 << 20 << 180;
     }
@@ -316,6 +396,10 @@ private Q_SLOTS:
                                                           : f->vleAdvanced;
         }
         QWidget *vp = e->viewport();
+        if (startWidth == 0)
+            startWidth = f->ProfileKeyColumnWidth();
+        if (expected == -2)
+            expected = startWidth + dx;
         QCOMPARE(e->keyColumnWidth(), startWidth);
         QCOMPARE(e->columnWidth(0), startWidth);
         const QModelIndex current = e->currentIndex();
@@ -376,10 +460,11 @@ private Q_SLOTS:
         QVERIFY(f);
         TValueListEditor *e = f->vleVideo;
         const int row = 3;
-        const QPoint inKey(95 - 20, row * 18 + 9);
+        const int keyWidth = f->ProfileKeyColumnWidth();
+        const QPoint inKey(keyWidth - 20, row * 18 + 9);
         sendButton(e->viewport(), QEvent::MouseButtonPress, inKey, Qt::LeftButton, Qt::LeftButton);
         sendButton(e->viewport(), QEvent::MouseButtonRelease, inKey, Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(e->keyColumnWidth(), 95);
+        QCOMPARE(e->keyColumnWidth(), keyWidth);
         QCOMPARE(e->currentIndex().row(), row);
         QCOMPARE(e->currentIndex().column(), 1);
     }

@@ -183,6 +183,19 @@ QList<int> BatchRun::RowsToRetry(const TaskList &tasks)
     return rows;
 }
 
+QMap<int, QString> BatchRun::RefusedRows(const TaskList &tasks, const QString &runOptions, const QString &outputExt)
+{
+    QMap<int, QString> refused;
+    const QStringList words = SplitOptionWords(runOptions);
+    for (int i = 0; i < tasks.count(); ++i) {
+        const auto media = CachedMediaInfo(tasks.cell(i, ColCaption));
+        const QString reason = media ? PlanRefusal(*media, words, outputExt) : QString();
+        if (!reason.isEmpty())
+            refused.insert(i, reason);
+    }
+    return refused;
+}
+
 bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
 {
     if (m_state != Idle)

@@ -13,6 +13,7 @@
 #include "tasks/tasklist.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -147,6 +148,9 @@ public:
     bool startRows(const BatchRunConfig &config, const QList<int> &rows);
     // The rows a run ended as "Error" or "Stop": what "Convert Failed Again" converts.
     static QList<int> RowsToRetry(const TaskList &tasks);
+    // The rows whose plan refuses the task under these options, with the reason, as far
+    // as the sources have been described (a source not described yet is not refused).
+    static QMap<int, QString> RefusedRows(const TaskList &tasks, const QString &runOptions, const QString &outputExt);
     // Asks the running encoders to end (SIGTERM) and kills those that have not ended within
     // KillDelayMs. Their tasks end as "Stop" and the run as Stopped. Does nothing when idle.
     void stop();

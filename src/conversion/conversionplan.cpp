@@ -185,6 +185,15 @@ QString streamName(const MediaStream &s)
     return QStringLiteral("%1 #%2 (%3)").arg(kindName(s.Type)).arg(s.Index).arg(s.Codec);
 }
 
+// Which subtitle went into the picture, and why that one.
+QString BurnInNote(const MediaStream &s)
+{
+    const QString why = s.Default  ? QStringLiteral("the one flagged default")
+                        : s.Forced ? QStringLiteral("the one flagged forced")
+                                   : QStringLiteral("the first");
+    return QStringLiteral("subtitle #%1 (%2): burnt into the picture (%3)").arg(s.Index).arg(s.Codec, why);
+}
+
 bool isDeinterlace(const QString &filter)
 {
     const QString name = filter.section(QLatin1Char('='), 0, 0);
@@ -192,6 +201,19 @@ bool isDeinterlace(const QString &filter)
 }
 
 }  // namespace
+
+int BurnInPick(const QList<MediaStream> &subtitles)
+{
+    for (int i = 0; i < subtitles.size(); ++i) {
+        if (subtitles[i].Default)
+            return i;
+    }
+    for (int i = 0; i < subtitles.size(); ++i) {
+        if (subtitles[i].Forced)
+            return i;
+    }
+    return subtitles.isEmpty() ? -1 : 0;
+}
 
 MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, const QString &outputExt,
                          const QString &source)
@@ -264,17 +286,21 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
         if (!audioOut.contains(&s))
             audioOut << &s;
     };
+    const bool burnIn = subtitleCodec == QLatin1String(BurnInCodec);
     const auto mapSubtitles = [&](bool firstOnly) {
         subtitlesMapped = true;
-        if (subtitleCodec == QLatin1String(BurnInCodec)) {
-            if (!subtitles.isEmpty())
-                burn = &subtitles.first();
-            return;
+        // Burning in: the stream a player would show goes into the picture, every other
+        // one stays a subtitle of its own.
+        if (burnIn) {
+            const int pick = BurnInPick(subtitles);
+            if (pick >= 0)
+                burn = &subtitles[pick];
         }
         for (const MediaStream &s : subtitles) {
-            if (firstOnly && &s != &subtitles.first())
+            if (!burnIn && firstOnly && &s != &subtitles.first())
                 break;
-            subtitleOut << qMakePair(&s, QString());
+            if (&s != burn)
+                subtitleOut << qMakePair(&s, QString());
         }
     };
     if (maps.isEmpty()) {
@@ -318,7 +344,7 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
     QList<const MediaStream *> subtitleKept;
     for (auto &entry : subtitleOut) {
         const MediaStream &s = *entry.first;
-        const bool copy = subtitleCodec.isEmpty() || subtitleCodec == QLatin1String("copy");
+        const bool copy = subtitleCodec.isEmpty() || subtitleCodec == QLatin1String("copy") || burnIn;
         QString target, why;
         if (IsTextSubtitle(s.Codec)) {
             if (copy && ext == QLatin1String(".mkv") && mkvHoldsText(s.Codec))
@@ -445,12 +471,12 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
             while (si < subtitles.size() && &subtitles[si] != burn)
                 ++si;
             deinterlace << QStringLiteral("subtitles=filename=%1:si=%2").arg(FilterPathValue(source)).arg(si);
-            plan.Notes << QStringLiteral("subtitle #%1 (%2): burnt into the picture").arg(burn->Index).arg(burn->Codec);
+            plan.Notes << BurnInNote(*burn);
         } else if (IsPictureSubtitle(burn->Codec)) {
             // A picture subtitle lasts until its own end time (a DVB one often 30 s on): the
             // picture ends with the video.
             complexChain = QStringLiteral("[0:%1][0:%2]overlay=(W-w)/2:(H-h)/2:shortest=1").arg(video->Index).arg(burn->Index);
-            plan.Notes << QStringLiteral("subtitle #%1 (%2): burnt into the picture").arg(burn->Index).arg(burn->Codec);
+            plan.Notes << BurnInNote(*burn);
         } else {
             plan.Notes << QStringLiteral("subtitle #%1 (%2) left out: it cannot be burnt in").arg(burn->Index).arg(burn->Codec);
         }
@@ -506,4 +532,31 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
         plan.SubtitleStreams = subtitleKept.size();
     }
     return plan;
+}
+
+QString PlanRefusal(const MediaInfo &media, const QStringList &words, const QString &outputExt)
+{
+    const MediaPlan plan = PlanConversion(media, words, outputExt, QString());
+    return plan.Refused ? plan.Reason : QString();
+}
+
+QString SkippedTasksText(const QStringList &reasons, int total)
+{
+    if (reasons.isEmpty())
+        return QString();
+    QStringList distinct;
+    for (const QString &r : reasons) {
+        if (!distinct.contains(r))
+            distinct << r;
+    }
+    const int n = reasons.size();
+    const QString head = n == total ? (n == 1 ? QStringLiteral("The task cannot be converted")
+                                              : QStringLiteral("None of the %1 tasks can be converted").arg(n))
+                                    : QStringLiteral("%1 of %2 tasks will be skipped").arg(n).arg(total);
+    if (distinct.size() == 1)
+        return head + QStringLiteral(": ") + distinct.first() + QLatin1Char('.');
+    QStringList lines{head + QLatin1Char(':')};
+    for (const QString &r : distinct)
+        lines << QStringLiteral("%1 (%2)").arg(r).arg(reasons.count(r));
+    return lines.join(QLatin1Char('\n'));
 }

@@ -27,9 +27,14 @@ struct MediaPlan
     QStringList lines() const;
 };
 
-// The subtitle pick that draws the first subtitle stream into the picture: the profile's
-// value " -map 0:s:0? -c:s burn-in".
+// The subtitle pick that draws a subtitle stream into the picture: the profile's value
+// " -map 0:s:0? -c:s burn-in". The stream burnt in is the one a player shows by itself
+// (BurnInPick); the others are kept as subtitles where the container holds them.
 inline const char *const BurnInCodec = "burn-in";
+
+// The place among subtitles of the stream to burn in: the one flagged default, else the
+// one flagged forced, else the first; -1 when there is none.
+int BurnInPick(const QList<MediaStream> &subtitles);
 
 // Plans one task. media: the source's description (a source the encoder did not describe
 // gets the words unchanged, as a run without a plan would); words: the profile's option
@@ -37,6 +42,14 @@ inline const char *const BurnInCodec = "burn-in";
 // encoder is given it (for the subtitle filter).
 MediaPlan PlanConversion(const MediaInfo &media, const QStringList &words, const QString &outputExt,
                          const QString &source);
+
+// Why a task of this source would be refused under the profile's option words (the plan's
+// reason); empty when it would not be, or when the source was not described.
+QString PlanRefusal(const MediaInfo &media, const QStringList &words, const QString &outputExt);
+
+// What Start tells before it converts the rest: how many of total tasks are skipped, and
+// why, each reason once with its count, in the order first met. Empty when none is.
+QString SkippedTasksText(const QStringList &reasons, int total);
 
 // Frame sizes, exposed for their tests.
 // The nearest size with even width and height to w x h that keeps its shape best.

@@ -82,6 +82,8 @@ MediaInfo ParseMediaInfo(const QString &probeOutput)
     static const QRegularExpression size(QStringLiteral(R"(^(\d+)x(\d+)(?:\s|$))"));
     static const QRegularExpression sar(QStringLiteral(R"(\bSAR (\d+):(\d+))"));
     static const QRegularExpression matrix(QStringLiteral(R"(displaymatrix: rotation of (-?[0-9.]+) degrees)"));
+    static const QRegularExpression defaultFlag(QStringLiteral(R"(\s\(default\)(?=\s|$))"));
+    static const QRegularExpression forcedFlag(QStringLiteral(R"(\s\(forced\)(?=\s|$))"));
     static const QRegularExpression rotateTag(QStringLiteral(R"(^\s*rotate\s*: (-?[0-9.]+)\s*$)"));
     static const QHash<QString, MediaStream::Kind> kinds{
         {QStringLiteral("Video"), MediaStream::Video},         {QStringLiteral("Audio"), MediaStream::Audio},
@@ -122,6 +124,8 @@ MediaInfo ParseMediaInfo(const QString &probeOutput)
                 }
                 s.AttachedPicture = rest.contains(QLatin1String("(attached pic)"));
             }
+            s.Default = defaultFlag.match(rest).hasMatch();
+            s.Forced = forcedFlag.match(rest).hasMatch();
             info.Streams.append(s);
             current = &info.Streams.last();
             matrixSeen = false;

@@ -18,6 +18,9 @@ struct MediaStream
     int SarNum = 0, SarDen = 0; // pixel shape; 0 when not stored (square pixels)
     int Rotation = 0;           // the turn the player gives the picture: 0, 90, 180 or 270 degrees
     bool AttachedPicture = false;
+    // The stream's flags as the source stores them: the one a player picks by itself, and
+    // one to be shown even to viewers who did not ask for subtitles.
+    bool Default = false, Forced = false;
 
     // The pixel shape as a number (1 when not stored).
     double sar() const;

@@ -31,6 +31,12 @@ inline QStringList DefaultAudioKeys()
     return {QStringLiteral("Audio Codec"), QStringLiteral("Audio Bitrate"), QStringLiteral("Sample Rate"),
             QStringLiteral("Channels"),    QStringLiteral("Volumn"),        QStringLiteral("Disable Audio")};
 }
+// The widest key and the widest caption of the shipped profiles' parameters: the profile
+// pane is made wide enough for both at the first start (a test of the window checks that
+// every shipped key and caption fits then).
+inline const QString WidestShippedKey = QStringLiteral("Bit Exact Algorithms");
+inline const QString WidestShippedCaption = QStringLiteral("MPEG-4 Part 2 (Xvid compatible)");
+
 inline QStringList DefaultAdvancedKeys() { return {QStringLiteral("Bit Exact Algorithms"), QStringLiteral("Deinterlace")}; }
 
 // File names (no folder) in the folder whose extension, A-Z lower-cased, equals ext

@@ -27,6 +27,8 @@ public:
     // $XDG_CONFIG_HOME/orvelle/ when installed.
     QString configDir() const { return m_configDir; }
     QString preferencesPath() const { return m_configDir + QStringLiteral("Preferences.ini"); }
+    // The main window's layout kept between sessions, beside the preferences.
+    QString layoutPath() const { return m_configDir + QStringLiteral("Layout.ini"); }
     // The default preferences shipped with the program (seed of preferencesPath()).
     QString shippedPreferencesPath() const { return m_dataDir + QStringLiteral("Preferences.ini"); }
     // Shipped profiles, ending in "/".

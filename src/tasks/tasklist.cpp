@@ -48,6 +48,9 @@ QVariant TaskModel::data(const QModelIndex &index, int role) const
         if (mark != m_marks.constEnd())
             return m_markIcons.value(static_cast<int>(*mark));
     }
+    if (index.column() == 3 && role == Qt::DecorationRole && !m_refusals.isEmpty()
+        && m_refusals.contains(m_rows[index.row()].get()))
+        return m_refusedIcon;
     return QVariant();
 }
 
@@ -95,6 +98,7 @@ bool TaskModel::removeRows(int row, int count, const QModelIndex &parent)
     m_percents.clear();  // percentages live during a run, when no row goes
     for (int r = row; r < row + count && !m_marks.isEmpty(); ++r)
         forgetRow(m_rows[r].get());
+    m_refusals.clear();
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     endRemoveRows();
@@ -148,6 +152,27 @@ void TaskModel::setPercent(int row, int percent)
     Q_EMIT dataChanged(index(row, 3), index(row, 3), {Qt::DisplayRole});
 }
 
+void TaskModel::setRefusal(int row, const QString &reason)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const Row *r = m_rows[row].get();
+    if (m_refusals.value(r) == reason)
+        return;
+    if (reason.isEmpty())
+        m_refusals.remove(r);
+    else
+        m_refusals.insert(r, reason);
+    Q_EMIT dataChanged(index(row, 3), index(row, 3), {Qt::DecorationRole});
+}
+
+QString TaskModel::refusal(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return QString();
+    return m_refusals.value(m_rows[row].get());
+}
+
 void TaskModel::appendRows(std::vector<Row> rows)
 {
     if (rows.empty())
@@ -164,6 +189,7 @@ void TaskModel::appendRows(std::vector<Row> rows)
 void TaskModel::removeRowList(QList<int> rows)
 {
     m_percents.clear();
+    m_refusals.clear();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= rowCount(); }),
@@ -216,6 +242,7 @@ void TaskModel::removeAll()
 {
     m_percents.clear();
     m_marks.clear();
+    m_refusals.clear();
     if (m_rows.empty())
         return;
     beginResetModel();

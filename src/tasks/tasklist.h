@@ -58,6 +58,12 @@ public:
     void setStatusMark(int row, StatusMark mark);
     StatusMark statusMark(int row) const;
     void setMarkIcon(StatusMark mark, const QIcon &icon);
+    // Why a run would refuse a task (its plan's reason), shown with refusedIcon in its
+    // Status cell; empty takes it away. Rows that go lose theirs: the window marks the
+    // list again after every change of it.
+    void setRefusal(int row, const QString &reason);
+    QString refusal(int row) const;
+    void setRefusedIcon(const QIcon &icon) { m_refusedIcon = icon; }
 
 private:
     void forgetRow(const Row *row);
@@ -66,6 +72,8 @@ private:
     QHash<const Row *, int> m_percents;  // few: the tasks converting now
     QHash<const Row *, StatusMark> m_marks;
     QHash<int, QIcon> m_markIcons;
+    QHash<const Row *, QString> m_refusals;
+    QIcon m_refusedIcon;
 };
 
 class TaskList : public QObject
@@ -90,6 +98,10 @@ public:
     void setStatusMark(int row, TaskModel::StatusMark mark) { m_model.setStatusMark(row, mark); }
     TaskModel::StatusMark statusMark(int row) const { return m_model.statusMark(row); }
     void setMarkIcon(TaskModel::StatusMark mark, const QIcon &icon) { m_model.setMarkIcon(mark, icon); }
+    // Why a run would refuse the task (TaskModel::setRefusal).
+    void setTaskRefusal(int row, const QString &reason) { m_model.setRefusal(row, reason); }
+    QString taskRefusal(int row) const { return m_model.refusal(row); }
+    void setRefusedIcon(const QIcon &icon) { m_model.setRefusedIcon(icon); }
 
     void ReadTaskRow(int row, int code, ltvItemData &r) const;
     void WriteTaskRow(int row, int code, const ltvItemData &r);

@@ -116,19 +116,40 @@ OutputOptionsCheck CheckOutputOptions(const ltvItemData &task, const QString &ne
     const auto tooShort = [&](double s, double e) { return e - s < 0.1 - 1e-9 || shown(e) - shown(s) < 0.05; };
     double start = TimeToSeconds(startText);
     double end = TimeToSeconds(endText);
+    const auto notATime = [](const QString &text) {
+        return QStringLiteral("\"%1\" is not a time (hh:mm:ss or hh:mm:ss.t)").arg(text);
+    };
     if (start == -1 || !holdable(start)) {
         start = task.StartSecs;
         out.startRefused = true;
+        out.startReason = notATime(startText);
     }
     if (end == -1 || !holdable(end)) {
         end = task.EndSecs;
         out.endRefused = true;
+        out.endReason = notATime(endText);
     }
+    const QString startShown = SecondsToTime(start), endShown = SecondsToTime(end);
     if (start < 0 || start >= end || tooShort(start, end) || start >= task.FullEndSecs) {
+        if (out.startReason.isEmpty())
+            out.startReason = start < 0 ? QStringLiteral("%1 is before 00:00:00").arg(startShown)
+                              : start >= task.FullEndSecs
+                                  ? QStringLiteral("%1 is after the end of the file (%2)").arg(startShown, SecondsToTime(task.FullEndSecs))
+                              : start >= end ? QStringLiteral("%1 is not before the end time (%2)").arg(startShown, endShown)
+                                             : QStringLiteral("%1 leaves less than 0.1 s before the end time (%2)")
+                                                   .arg(startShown, endShown);
         start = task.StartSecs;
         out.startRefused = true;
     }
     if (end <= 0 || end <= start || tooShort(start, end) || end <= task.FullStartSecs) {
+        if (out.endReason.isEmpty())
+            out.endReason = end <= task.FullStartSecs
+                                ? QStringLiteral("%1 is not after the start of the file (%2)").arg(endShown, SecondsToTime(task.FullStartSecs))
+                            : end <= 0 ? QStringLiteral("%1 is not after 00:00:00").arg(endShown)
+                            : end <= start
+                                ? QStringLiteral("%1 is not after the start time (%2)").arg(endShown, SecondsToTime(start))
+                                : QStringLiteral("%1 leaves less than 0.1 s after the start time (%2)")
+                                      .arg(endShown, SecondsToTime(start));
         end = task.EndSecs;
         out.endRefused = true;
     }

@@ -40,6 +40,9 @@ struct OutputOptionsCheck
     bool startRefused = false;  // the start text was not a time or broke a rule: start kept
     bool endRefused = false;    // likewise for the end
     bool nameRefused = false;   // the name was empty or held a "/": name and extension kept
+    // Why a time was refused, for the user ("00:01:00 is after the end of the file
+    // (00:00:07.6)"); empty when it was taken.
+    QString startReason, endReason;
 };
 
 // NewName and NewExt come from newFilename unless its name part is empty or it holds a

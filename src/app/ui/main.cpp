@@ -17,6 +17,7 @@ int main(int argc, char *argv[])
     if (!mainForm)
         return 1;
     mainForm->KeepListBetweenSessions();
+    mainForm->KeepLayoutBetweenSessions();
     TMainForm *form = mainForm.get();
     if (!CloseSignals::closeOnSignal(form, [form] { form->CloseOnSignal(); }))
         qWarning("orvelle: cannot watch for SIGTERM: %s", std::strerror(errno));

@@ -83,6 +83,9 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     setFont(f);
     buildToolbar();
     buildMainArea();
+    // The profile pane is as wide as its texts need (200 or more): the window is wider by
+    // as much, so that the list and the bottom row keep their designed widths.
+    resize(width() + panProfile->width() - 200, height());
     Memo1 = new QPlainTextEdit(this);
     Memo1->hide();
     Memo1->installEventFilter(this);
@@ -91,6 +94,8 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     timerTime->setInterval(1000);
     connectHandlers();
     connectProfileHandlers();
+    SetUpShortcuts();
+    WatchRefusedTasks();
     FormCreate();
 }
 
@@ -176,7 +181,9 @@ void TMainForm::buildMainArea()
     ltvTask->setModel(Tasks.model());
     Tasks.setMarkIcon(TaskModel::StatusMark::Warning, MakeDrawnIcon(DrawnIcon::Warning));
     ltvTask->setSelectionModel(Tasks.selection());
-    ltvTask->setItemDelegate(new TTextDelegate(ltvTask));
+    auto *cells = new TTextDelegate(ltvTask);
+    cells->setPathColumn(0);  // "Input File": the file name always shows
+    ltvTask->setItemDelegate(cells);
     ltvTask->setRootIsDecorated(false);
     ltvTask->setItemsExpandable(false);
     ltvTask->setUniformRowHeights(true);
@@ -343,7 +350,7 @@ void TMainForm::LayOutRunPanel(int w)
 void TMainForm::buildProfilePane()
 {
     panProfile = new QWidget(this);
-    panProfile->setFixedWidth(200);
+    panProfile->setFixedWidth(FirstProfilePaneWidth());
     auto *column = new QVBoxLayout(panProfile);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -362,12 +369,13 @@ void TMainForm::buildProfilePane()
     auto *stack = new TEditorStack(gpbProfile);
     stack->setFrameShape(QFrame::NoFrame);
     sbxProfile = stack;
+    const int keyWidth = ProfileKeyColumnWidth();
     vleOutput = stack->addGroup(QStringLiteral("Output"),
                                 {QStringLiteral("New Filename"), QStringLiteral("Start Time"), QStringLiteral("End Time")},
-                                &panOutput);
-    vleVideo = stack->addGroup(QStringLiteral("Video"), DefaultVideoKeys(), &panVideo);
-    vleAudio = stack->addGroup(QStringLiteral("Audio"), DefaultAudioKeys(), &panAudio);
-    vleAdvanced = stack->addGroup(QStringLiteral("Advanced"), DefaultAdvancedKeys(), &panAdvanced);
+                                &panOutput, keyWidth);
+    vleVideo = stack->addGroup(QStringLiteral("Video"), DefaultVideoKeys(), &panVideo, keyWidth);
+    vleAudio = stack->addGroup(QStringLiteral("Audio"), DefaultAudioKeys(), &panAudio, keyWidth);
+    vleAdvanced = stack->addGroup(QStringLiteral("Advanced"), DefaultAdvancedKeys(), &panAdvanced, keyWidth);
     btnOutput = panOutput->foldButton();
     btnVideo = panVideo->foldButton();
     btnAudio = panAudio->foldButton();
@@ -511,7 +519,11 @@ void TMainForm::FormShow()
     }
 }
 
-void TMainForm::FormClose() { SavePreferences(); }
+void TMainForm::FormClose()
+{
+    SavePreferences();
+    SaveLayout();
+}
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
@@ -532,6 +544,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    GrowProfilePane();
     FormResize();
 }
 
@@ -567,8 +580,7 @@ void TMainForm::FormResize()
 void TMainForm::ltvTaskResize()
 {
     const int current = ltvTask->width();
-    if (ltvTaskRememberedWidth < 0 || !ltvTask->isVisible()) {
-        // Laying the window out for the first time: the columns keep their set widths.
+    if (ltvTaskRememberedWidth < 0 || (!ltvTask->isVisible() && !ColumnsShareFirstLayout)) {
         ltvTaskRememberedWidth = current;
         return;
     }
@@ -602,9 +614,11 @@ void TMainForm::btnAdvancedClick() { FoldEditor(btnAdvanced, vleAdvanced); }
 
 void TMainForm::bbtnBrowserClick()
 {
-    QString folder;
-    if (BrowseForFolder(this, QStringLiteral("Select the output directory."), QString(), folder))
+    QString folder = LastBrowseFolder;
+    if (BrowseForFolder(this, QStringLiteral("Select the output directory."), QString(), folder)) {
         edtOutputdir->setText(AddTrailingBackslash(folder));
+        LastBrowseFolder = folder;
+    }
 }
 
 void TMainForm::bbtnOpenClick()

@@ -13,6 +13,7 @@
 #include "shell/applayout.h"
 #include "tasks/tasklist.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -47,6 +48,8 @@ class TSizeForm;
 class TAboutForm;
 class TProcessForm;
 class TLogForm;
+struct OutputOptionsCheck;
+struct WindowLayout;
 
 // The splitter bar between the task area and the profile pane: "<>", resize cursor.
 class TSplitterBar : public QLabel
@@ -178,6 +181,52 @@ public:
     void EnableListCommandsIfAny();
     void SetListCommandsEnabled(bool enabled);
 
+    // ---- the profile pane's width (mainform_panes.cpp)
+    // The profile pane at the first start: wide enough for the shipped profiles' widest
+    // key and caption (ProfileKeyColumnWidth for the keys).
+    int FirstProfilePaneWidth() const;
+    int ProfileKeyColumnWidth() const;
+    // The profile pane takes its share (ProfilePaneShare) of a change of the window's width.
+    void GrowProfilePane();
+    static constexpr double ProfilePaneShare = 0.3;
+    int PaneRememberedWidth = -1;  // the central area's width the pane's width is for
+
+    // ---- the layout kept between sessions (mainform_layout.cpp)
+    // Puts back the kept layout (window, panes, columns, folders) and has the window keep
+    // its layout when it closes; at the first start, or with a damaged file, the window
+    // keeps its first layout. The program's start calls it before the window shows;
+    // windows made for other uses keep nothing.
+    void KeepLayoutBetweenSessions();
+    void RestoreLayout();
+    bool KeepLayout = false;
+    WindowLayout CurrentLayout() const;
+    // Writes the layout (the window closes).
+    void SaveLayout();
+    QString LastAddDirFolder, LastBrowseFolder;  // where Add Directory and Browse open next
+    // The columns' widths came from the kept layout, made for a list of
+    // ltvTaskRememberedWidth: the first layout shares the difference out.
+    bool ColumnsShareFirstLayout = false;
+    bool PaneFromLayout = false;   // the pane's width came from the kept layout
+
+    // ---- what the plan refuses, before Start (mainform_plan.cpp)
+    // Marks the tasks a run would refuse (icon in the Status cell, the reason in the row's
+    // tooltip) whenever the list, the profile or its editors change.
+    void WatchRefusedTasks();
+    void MarkRefusedTasks();
+    // The chosen profile's options as the editors stand; empty when they cannot be built.
+    QString CurrentRunOptions() const;
+    // Takes the tasks the plan refuses out of a run's rows (empty: all); when there are
+    // such, a message says how many and why. False when no task is left to convert.
+    bool LeaveOutRefusedTasks(const QString &runOptions, QList<int> &rows);
+    QTimer *RefusalTimer = nullptr;
+
+    // ---- keyboard shortcuts (mainform_keys.cpp)
+    enum class Command { AddFiles, AddDirectory, Start, Stop, Pause, ShowLog, Help };
+    static QKeySequence ShortcutOf(Command command);
+    // "Start (Ctrl+Return)": a tooltip with the command's key.
+    static QString TipWithShortcut(const QString &tip, Command command);
+    void SetUpShortcuts();
+
     // ---- the list kept between sessions (mainform_session.cpp)
     // Keeps the task list in the state folder as it changes, and has the window's first
     // show offer the unfinished tasks of the last session once the command line's files
@@ -253,6 +302,9 @@ public:
     void DropPaths(const QStringList &paths);
     void SetEditorValue(int group, const QString &key, const QString &value);
     void vleOutputValidate();
+    // Puts the times in force back into the editor where a typed one was refused, and
+    // says why in a balloon.
+    void ShowRefusedTimes(const OutputOptionsCheck &check);
     void vleOutputMouseDown();
     void connectTaskHandlers();
     // Delete runs Remove and Backspace runs Clear; true when the key was taken.
@@ -281,6 +333,9 @@ public:
 
     // ---- batch run, clock, completion (mainform_run.cpp)
     void tbtnStartClick();
+    // The output folder of Start does not exist: the box says so, with "Create" beside OK
+    // when the folder could be made. True when it was made (the run goes on with it).
+    bool AskCreateOutputFolder();
     void tbtnStopClick();
     // Pauses the run, or lets a paused run go on.
     void tbtnPauseClick();

@@ -19,6 +19,7 @@ void TMainForm::cmbProfileChange()
     const QString path = ProfilePathIn(Layout.profileDirs(), cmbProfile->currentText());
     if (ProfileFileExists(path))
         LoadProfileIntoEditors(path);
+    MarkRefusedTasks();
 }
 
 void TMainForm::LoadProfileIntoEditors(const QString &path)

@@ -16,11 +16,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -50,6 +52,30 @@ void TMainForm::ShowRunMessage(QMessageBox::Icon icon, const QString &caption, c
 
 void TMainForm::tbtnStartClick() { StartRun({}); }
 
+bool TMainForm::AskCreateOutputFolder()
+{
+    const QString caption = QStringLiteral("Output path does not exist");
+    const QString text = QStringLiteral("The output path does not exist. Please specify another one.");
+    const QString folder = edtOutputdir->text();
+    // Only a folder that could be made is offered: an absolute path where nothing is yet.
+    const bool creatable = QDir::isAbsolutePath(folder) && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
+    if (MessageHook) {
+        MessageHook(QMessageBox::Information, caption, text);
+        return false;
+    }
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, this);
+    QPushButton *create = creatable ? box.addButton(QStringLiteral("&Create"), QMessageBox::AcceptRole) : nullptr;
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    if (!create || box.clickedButton() != create)
+        return false;
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
+        return true;
+    ShowRunMessage(QMessageBox::Warning, caption,
+                   QStringLiteral("The folder could not be created:\n%1").arg(QDir::toNativeSeparators(folder)));
+    return false;
+}
+
 void TMainForm::mnuRetryClick()
 {
     if (Run && Run->isRunning())
@@ -64,9 +90,7 @@ void TMainForm::StartRun(const QList<int> &rows)
     if (RunAfterIntake || (Run && Run->isRunning()))
         return;
     ltvTask->setFocus();
-    if (!QFileInfo(edtOutputdir->text()).isDir()) {
-        ShowRunMessage(QMessageBox::Information, QStringLiteral("Output path does not exist"),
-                       QStringLiteral("The output path does not exist. Please specify another one."));
+    if (!QFileInfo(edtOutputdir->text()).isDir() && !AskCreateOutputFolder()) {
         edtOutputdir->setFocus();
         return;
     }
@@ -95,7 +119,13 @@ void TMainForm::StartRun(const QList<int> &rows)
         UnlockControlsAfterRun();
         return;
     }
-    ConvertTasks(RunOptions, rows);
+    // The tasks the plan refuses are left out, and the user is told which and why.
+    QList<int> runRows = rows;
+    if (!LeaveOutRefusedTasks(RunOptions, runRows)) {
+        UnlockControlsAfterRun();
+        return;
+    }
+    ConvertTasks(RunOptions, runRows);
 }
 
 void TMainForm::ResetRunPanel()
@@ -149,7 +179,7 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
             else if (Run->isRunning())
                 timerTime->start();
             tbtnPause->setChecked(paused);
-            tbtnPause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+            tbtnPause->setToolTip(TipWithShortcut(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"), Command::Pause));
         });
         connect(Run, &BatchRun::commandLine, this, [this](int, const QString &text) { KeepMemo1Text(text); });
         connect(Run, &BatchRun::outputRead, this, [this](const QString &text) {

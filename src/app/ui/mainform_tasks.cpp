@@ -6,6 +6,7 @@
 #include "shell/ui/folderpicker.h"
 #include "tasks/taskintake.h"
 #include "tasks/taskops.h"
+#include "tasks/timevalues.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -110,7 +111,11 @@ void TMainForm::connectTaskHandlers()
         if (event->type() != QEvent::ToolTip)
             return false;
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString tip = TaskToolTip(ltvTask->indexAt(help->pos()).row());
+        const QModelIndex at = ltvTask->indexAt(help->pos());
+        QString tip = TaskToolTip(at.row());
+        // Over the Input File, the whole path (the cell may show it shortened) comes first.
+        if (at.isValid() && at.column() == 0)
+            tip = tip.isEmpty() ? Tasks.cell(at.row(), ColCaption) : Tasks.cell(at.row(), ColCaption) + QLatin1Char('\n') + tip;
         if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();
@@ -350,9 +355,11 @@ void TMainForm::tbtnAddFileClick()
 
 void TMainForm::tbtnAddDirClick()
 {
-    QString folder;
-    if (BrowseForFolder(this, QStringLiteral("Add a directory to the Task List"), QString(), folder))
+    QString folder = LastAddDirFolder;
+    if (BrowseForFolder(this, QStringLiteral("Add a directory to the Task List"), QString(), folder)) {
+        LastAddDirFolder = folder;
         AddTaskFolder(folder);
+    }
     ltvTask->setFocus();
     EnableListCommandsIfAny();
 }
@@ -512,6 +519,26 @@ void TMainForm::vleOutputValidate()
     // also read as "no task shown" and lock the editor.
     if (check.nameRefused)
         SetEditorValue(0, KeyNewFilename, check.record.NewName + OutputExt);
+    ShowRefusedTimes(check);
+}
+
+void TMainForm::ShowRefusedTimes(const OutputOptionsCheck &check)
+{
+    // A refused time is replaced on screen by the one in force, and a balloon says why; a
+    // time left as it was (the other one was edited) is not mentioned.
+    QStringList reasons;
+    const auto putBack = [&](const QString &key, bool refused, const QString &inForce, const QString &reason) {
+        const QString shown = vleOutput->value(key);
+        if (!refused || shown == inForce || (TimeToSeconds(shown) != -1 && TimeToSeconds(shown) == TimeToSeconds(inForce)))
+            return;
+        SetEditorValue(0, key, inForce);
+        reasons << reason;
+    };
+    putBack(KeyStartTime, check.startRefused, check.record.StartTime, check.startReason);
+    putBack(KeyEndTime, check.endRefused, check.record.EndTime, check.endReason);
+    if (!reasons.isEmpty())
+        ShowBalloonTip(vleOutput->viewport(), BalloonWarning, QStringLiteral("Time not used:"),
+                       reasons.join(QLatin1Char('\n')));
 }
 
 void TMainForm::vleOutputMouseDown()

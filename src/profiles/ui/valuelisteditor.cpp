@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -181,11 +183,14 @@ public:
         painter->setClipRect(option.rect);
         painter->setFont(option.font);
         painter->setPen(font);
+        const bool dropDown = index.column() == 1 && currentRow && focused && hasRow && rows->row(row).pickList;
         const QRect textRect = option.rect.adjusted(2, 2, 0, 0);
+        // A text wider than its cell ends in "..."; the cell's tooltip shows it whole.
+        const int room = m_view->textRoom(index, option.rect.width());
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString());
+                          QFontMetrics(option.font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, room));
         // The drop-down button of the current pick-list cell.
-        if (index.column() == 1 && currentRow && focused && hasRow && rows->row(row).pickList) {
+        if (dropDown) {
             QStyleOptionButton button;
             button.rect = QRect(option.rect.right() - TValueListEditor::DropDownWidth + 1, option.rect.top(),
                                 TValueListEditor::DropDownWidth, option.rect.height());
@@ -255,6 +260,27 @@ bool TValueListEditor::editorHasFocus() const
             return true;
     }
     return false;
+}
+
+int TValueListEditor::textRoom(const QModelIndex &index, int cellWidth) const
+{
+    const int row = index.row();
+    const bool dropDown = index.column() == 1 && row == currentIndex().row() && editorHasFocus() && isPickRow(row);
+    return std::max(0, cellWidth - 2 - 1 - (dropDown ? DropDownWidth : 0));
+}
+
+bool TValueListEditor::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (index.isValid() && QFontMetrics(font()).horizontalAdvance(text) > textRoom(index, visualRect(index).width()))
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void TValueListEditor::setKeyColumnWidth(int px)

@@ -72,6 +72,9 @@ public:
 
     // True while the grid or its open cell editor has the keyboard focus.
     bool editorHasFocus() const;
+    // The width a cell's text may take in a cell that wide (less its drop-down button when
+    // that shows). A wider text is shown shortened, whole in the cell's tooltip.
+    int textRoom(const QModelIndex &index, int cellWidth) const;
 
 Q_SIGNALS:
     // A value was changed by the user and the cell was left (the "validate" moment).
@@ -81,6 +84,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

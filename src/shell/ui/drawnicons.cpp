@@ -216,16 +216,11 @@ void draw(QPainter &p, DrawnIcon kind)
         drawVideo(p);
         break;
     case DrawnIcon::Warning: {
-        QPainterPath triangle;
-        triangle.moveTo(24, 5);
-        triangle.lineTo(44, 41);
-        triangle.lineTo(4, 41);
-        triangle.closeSubpath();
-        fillPath(p, triangle, QColor(250, 200, 40), QColor(170, 120, 0));
+        fillPath(p, polygon({{24, 5}, {44, 41}, {4, 41}}), QColor(247, 190, 40), QColor(168, 118, 8));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(40, 40, 40));
-        p.drawRoundedRect(QRectF(21.5, 15, 5, 15), 2, 2);
-        p.drawEllipse(QRectF(21.5, 33, 5, 5));
+        p.drawRoundedRect(QRectF(21, 15, 6, 15), 1.5, 1.5);
+        p.drawEllipse(QPointF(24, 35), 3, 3);
         break;
     }
     case DrawnIcon::More: {

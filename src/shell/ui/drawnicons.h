@@ -20,7 +20,7 @@ enum class DrawnIcon {
     Folder,      // an open folder
     Video,       // a film frame with a play mark
     More,        // a double chevron: the tool bar's button for buttons that do not fit
-    Warning,     // a "!" in a yellow triangle
+    Warning,     // an "!" in a yellow triangle: a task with warnings, or one a run would refuse
 };
 
 QIcon MakeDrawnIcon(DrawnIcon kind);

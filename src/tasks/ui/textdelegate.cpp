@@ -1,5 +1,7 @@
 #include "tasks/ui/textdelegate.h"
 
+#include "tasks/pathelide.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -97,13 +99,17 @@ void TTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (text.isEmpty())
         return;
     o.text = text;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    if (index.column() == m_pathColumn) {
+        const QFontMetrics fm(o.font);
+        o.text = ElidePath(text, o.rect.width() - 2 * margin, [&fm](const QString &t) { return fm.horizontalAdvance(t); });
+    }
     // The text in its colour, in the style's place for it: with nothing else in the cell,
     // the whole cell (asking the style would lay the text out to find its size).
     const QRect textRect = o.rect;
     QPalette::ColorGroup group = (o.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(o.state & QStyle::State_Active))
         group = QPalette::Inactive;
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const Laid &laid = laidOut(o, textRect, margin);
     painter->save();
     painter->setClipRect(o.rect, Qt::IntersectClip);  // the text stays in its cell, as the style keeps it

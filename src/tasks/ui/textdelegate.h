@@ -19,6 +19,9 @@ public:
 
     // The texts laid out since the start (for tests: a kept layout is not laid out again).
     int layoutsMade() const { return m_layoutsMade; }
+    // A column of paths: a path too long for its cell keeps its file name whole and gives
+    // way in its folder's middle (ElidePath). -1 (the default): none.
+    void setPathColumn(int column) { m_pathColumn = column; }
 
 private:
     struct Laid
@@ -30,4 +33,5 @@ private:
 
     mutable QCache<QString, Laid> m_laid;
     mutable int m_layoutsMade = 0;
+    int m_pathColumn = -1;
 };
