@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <signal.h>
@@ -544,58 +546,82 @@ private Q_SLOTS:
         QCOMPARE(TestUtil::readFile(output), QByteArray("an earlier output"));
     }
 
-    // --json: standard output is JSON lines only, in the order of the run; a name that
-    // breaks hand-made JSON comes back whole; a failed task has its reason and the run
-    // goes on; the human text is on standard error.
+    // --json: standard output is JSON lines only (format 1, as the README's table gives
+    // them), in the order of the run; a name that breaks hand-made JSON comes back whole; a
+    // failed task has its reason and no output, and the run goes on; an input that is not
+    // added is told; the human text is on standard error.
     void jsonEvents()
     {
         QTemporaryDir dir;
         const QString hostile = dir.filePath(QStringLiteral("say \"hi\" \\ back\nslash.mp4"));
         QVERIFY(QFile::copy(m_clip1, hostile));
         const QString broken = m_root.filePath(QStringLiteral("broken.avi"));
+        const QString missing = dir.filePath(QStringLiteral("gone.mp4"));
         const QString out = dir.filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         const QStringList sources{hostile, broken, m_clip2};
-        const auto events = [](const QString &text) {
+        const QStringList inputs{hostile, broken, missing, m_clip2};
+        const QRegularExpression utcMs(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
+        // The events, each with its time checked and taken out.
+        const auto events = [&utcMs](const QString &text) {
             QList<QJsonObject> list;
             for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 QJsonParseError error;
                 const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
                 if (error.error != QJsonParseError::NoError || !doc.isObject())
                     qWarning() << "not a JSON object:" << line;
-                list.append(doc.object());
+                QJsonObject e = doc.object();
+                if (!utcMs.match(e.take(QStringLiteral("time")).toString()).hasMatch())
+                    qWarning() << "no time in UTC to the millisecond:" << line;
+                else
+                    e.insert(QStringLiteral("timed"), true);
+                list.append(e);
             }
             return list;
         };
         const auto str = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); };
 
-        // A dry run tells the plan only.
+        // A dry run tells the plan and the inputs not added.
         const CliResult dry = cli(QStringList{QStringLiteral("--json"), QStringLiteral("--dry-run"), QStringLiteral("--output"),
-                                              out} + sources);
+                                              out} + inputs);
         QCOMPARE(dry.exitCode, 0);
         const QList<QJsonObject> planned = events(dry.out);
-        QCOMPARE(planned.size(), 1);
+        QCOMPARE(planned.size(), 2);
         const QJsonObject start = planned.first();
         QCOMPARE(str(start, "event"), QStringLiteral("run-start"));
+        QVERIFY(start.value(QStringLiteral("timed")).toBool());
+        QCOMPARE(start.value(QStringLiteral("format")).toInt(), 1);
+        const QJsonObject program = start.value(QStringLiteral("program")).toObject();
+        QCOMPARE(str(program, "name"), QStringLiteral("orvelle-cli"));
+        QVERIFY(!str(program, "version").isEmpty());
         QCOMPARE(str(start, "profile"), Mp4Profile);
         QCOMPARE(str(start, "output"), out + QLatin1Char('/'));
+        QCOMPARE(planned[1], QJsonObject({{"event", "skipped"}, {"timed", true}, {"path", missing},
+                                          {"reason", "no such file or folder"}}));
         const QJsonArray tasks = start.value(QStringLiteral("tasks")).toArray();
         QCOMPARE(tasks.size(), 3);
         const QStringList outputs{out + QStringLiteral("/say \"hi\" \\ back\nslash.mp4"), out + QStringLiteral("/broken.mp4"),
                                   out + QStringLiteral("/clip2.mp4")};
         for (int i = 0; i < 3; ++i) {
             const QJsonObject t = tasks[i].toObject();
+            QCOMPARE(t.value(QStringLiteral("index")).toInt(), i + 1);
             QCOMPARE(str(t, "source"), sources[i]);
             QCOMPARE(str(t, "output"), outputs[i]);
             QVERIFY2(str(t, "command").contains(QStringLiteral(" -i \"%1\"").arg(sources[i])),
                      qPrintable(str(t, "command")));
-            // The plan tells what becomes of each stream of a source the encoder describes.
-            if (i != 1)
+            // The plan tells what becomes of each stream of a source the encoder describes;
+            // the length of a source it cannot describe is not known.
+            if (i != 1) {
                 QVERIFY2(str(t, "plan").contains(QStringLiteral("video #0")), qPrintable(str(t, "plan")));
+                const double seconds = t.value(QStringLiteral("duration")).toDouble();
+                QVERIFY2(std::abs(seconds - 3) < 0.2, qPrintable(QString::number(seconds)));
+            } else {
+                QVERIFY(t.value(QStringLiteral("duration")).isNull());
+            }
         }
         QVERIFY(QDir(out).isEmpty());
 
-        const CliResult r = cli(QStringList{QStringLiteral("--json"), QStringLiteral("--output"), out} + sources);
+        const CliResult r = cli(QStringList{QStringLiteral("--json"), QStringLiteral("--output"), out} + inputs);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("[2/3] Error: ") + outputs[1]), qPrintable(r.err));
         const QList<QJsonObject> list = events(r.out);
@@ -603,12 +629,15 @@ private Q_SLOTS:
         QStringList order;
         int running = 0;
         for (const QJsonObject &e : list) {
+            QVERIFY(e.value(QStringLiteral("timed")).toBool());
             const QString event = str(e, "event");
             const int index = e.value(QStringLiteral("index")).toInt();
             if (event == QLatin1String("progress")) {
                 QCOMPARE(index, running);  // only while its task runs
-                const int percent = e.value(QStringLiteral("percent")).toInt(-1);
-                QVERIFY(percent >= 0 && percent <= 100);
+                for (const char *key : {"percent", "total-percent"}) {
+                    const int percent = e.value(QLatin1String(key)).toInt(-1);
+                    QVERIFY(percent >= 0 && percent <= 100);
+                }
                 continue;
             }
             order.append(index > 0 ? event + QString::number(index) : event);
@@ -617,19 +646,21 @@ private Q_SLOTS:
                 QCOMPARE(str(e, "source"), sources[index - 1]);
             } else if (event == QLatin1String("task-end")) {
                 running = 0;
-                QCOMPARE(str(e, "output"), outputs[index - 1]);
                 QVERIFY(e.value(QStringLiteral("elapsed")).toDouble() > 0);
                 const bool failed = index == 2;
                 QCOMPARE(str(e, "status"), failed ? QStringLiteral("error") : QStringLiteral("complete"));
                 QCOMPARE(e.value(QStringLiteral("bytes")).toInteger(), failed ? 0 : QFileInfo(outputs[index - 1]).size());
-                if (failed)
+                if (failed) {
                     QVERIFY2(str(e, "reason").startsWith(QLatin1String("Invalid data found")), qPrintable(str(e, "reason")));
-                else
+                    QVERIFY(e.value(QStringLiteral("output")).isNull());
+                } else {
                     QVERIFY(e.value(QStringLiteral("reason")).isNull());
+                    QCOMPARE(str(e, "output"), outputs[index - 1]);
+                }
             }
         }
-        QCOMPARE(order, QStringList({"run-start", "task-start1", "task-end1", "task-start2", "task-end2", "task-start3",
-                                     "task-end3", "run-end"}));
+        QCOMPARE(order, QStringList({"run-start", "skipped", "task-start1", "task-end1", "task-start2", "task-end2",
+                                     "task-start3", "task-end3", "run-end"}));
         const QJsonObject end = list.last();
         QCOMPARE(end.value(QStringLiteral("complete")).toInt(), 2);
         QCOMPARE(end.value(QStringLiteral("failed")).toInt(), 1);
@@ -661,10 +692,11 @@ private Q_SLOTS:
         QList<double> done;
         QStringList lines;
         for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QJsonObject e = QJsonDocument::fromJson(line.toUtf8()).object();
+            QJsonObject e = QJsonDocument::fromJson(line.toUtf8()).object();
             if (e.value(QStringLiteral("event")).toString() == QLatin1String("progress")) {
                 done.append(e.value(QStringLiteral("seconds")).toDouble());
-                lines.append(line);
+                e.remove(QStringLiteral("time"));
+                lines.append(QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact)));
             }
         }
         QVERIFY2(done.size() >= 4 && done.size() <= seconds * 4 + 1,

@@ -69,15 +69,19 @@ int ListProfiles(const QStringList &folders, const QStringList &names)
 }
 
 // Adds the tasks of the paths as the window adds the command line's paths, and tells
-// which paths were skipped. Files are probed only when probe is set (the run itself learns
-// each file's length from the encoder's output); a signal ends the intake at once.
-void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPath, const QString &outputExt,
-              bool probe)
+// which paths were skipped (on standard error, and returned for the JSON events). Files are
+// probed only when probe is set (the run itself learns each file's length from the
+// encoder's output); a signal ends the intake at once.
+QList<CliSkipped> AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPath,
+                           const QString &outputExt, bool probe)
 {
+    QList<CliSkipped> skipped;
     QString listError;
     const QStringList paths = CommandLinePaths(args, &listError);
-    if (!listError.isEmpty())
+    if (!listError.isEmpty()) {
         message(listError);
+        skipped.append({args.value(0), QStringLiteral("list cannot be read")});
+    }
     TaskIntake intake(tasks);
     intake.encoderPath = encoderPath;
     intake.probeFiles = probe;
@@ -91,8 +95,10 @@ void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPa
             ::_exit(127);
     };
     intake.addCommandLine(paths);
-    for (const SkippedPath &s : intake.takeSkipped())
+    for (const SkippedPath &s : intake.takeSkipped()) {
         message(SkippedPathText(s));
+        skipped.append({s.path, SkipReasonText(s.reason)});
+    }
     if (CliSignals::interrupted())
         throw IntakeInterrupted();
     if (intake.isBusy()) {
@@ -107,6 +113,7 @@ void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPa
             throw IntakeInterrupted();
         }
     }
+    return skipped;
 }
 
 // --start and --end, applied to every task as the output options editor applies them. A
@@ -340,8 +347,10 @@ int Main(const QStringList &args, const QString &appDir)
     // description, the dry run and the JSON run-start show it, and a cut is checked against
     // the file's length. The intake describes several files with one encoder process, which
     // costs less than a description of its own before each task.
-    AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt, true);
+    const QList<CliSkipped> skipped = AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt, true);
     if (tasks.count() == 0) {
+        if (o.json)
+            WriteJsonSkipped(skipped);
         message(QStringLiteral("no task to convert."));
         return CliExit::Usage;
     }
@@ -352,8 +361,10 @@ int Main(const QStringList &args, const QString &appDir)
         PrintPlan(tasks, config, profile, rename);
         return CliExit::Ok;
     }
-    if (o.json)
-        WriteJsonRunStart(profile.name, config, PlanTasks(tasks, config));
+    if (o.json) {
+        WriteJsonRunStart(prefs.version, profile.name, config, PlanTasks(tasks, config));
+        WriteJsonSkipped(skipped);
+    }
     if (o.dryRun) {
         if (!o.json)
             PrintDryRun(tasks, config);
