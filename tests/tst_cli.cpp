@@ -216,6 +216,8 @@ private Q_SLOTS:
                                           << "" << "--plan and --dry-run exclude each other.";
         QTest::newRow("plan and json") << QStringList{QStringLiteral("--json"), QStringLiteral("--plan"), clip} << 2 << ""
                                        << "--plan and --json exclude each other.";
+        QTest::newRow("not a fingerprint") << QStringList{QStringLiteral("--fingerprint"), QStringLiteral("1-abc"), clip}
+                                           << 2 << "" << "--fingerprint \"1-abc\" is not a fingerprint that --plan writes.";
         QTest::newRow("name for two sources")
             << QStringList{QStringLiteral("--name"), QStringLiteral("talk"), clip, QStringLiteral("%CLIP2%")} << 2 << ""
             << "--name names the output of one source; the paths give 2 tasks.";
@@ -789,6 +791,66 @@ private Q_SLOTS:
                 TestUtil::probeEntry(planned + QLatin1Char('/') + name, QStringLiteral("format"), QStringLiteral("duration"))
                     .toDouble();
             QVERIFY2(seconds > 1.4 && seconds < 1.7, qPrintable(QString::number(seconds)));
+        }
+    }
+
+    // A plan line carries the fingerprint of the options it was planned with: a machine
+    // whose copy of the profile builds other options refuses the line (exit 2, nothing
+    // converted) and names the parameters that differ; the same profile converts.
+    void planLineRefusedWhereTheProfileDiffers_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("same profile") << QByteArray() << QByteArray() << 0 << QString();
+        QTest::newRow("other default size")
+            << QByteArray("Value=,1920x1080,1280x720,854x480,640x360,640x480,320x240,,\r\nIndex=0")
+            << QByteArray("Value=,1920x1080,1280x720,854x480,640x360,640x480,320x240,,\r\nIndex=2") << 2
+            << QStringLiteral("(Video Size is \"1280x720\" here)");
+        QTest::newRow("same values, other option") << QByteArray("cmd=-b:a") << QByteArray("cmd=-ab") << 2
+                                                   << QStringLiteral("the profile builds other options from the same "
+                                                                     "parameter values");
+    }
+    void planLineRefusedWhereTheProfileDiffers()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(int, exitCode);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        const QString there = makeCliAppDir(dir, true);
+        QVERIFY(!there.isEmpty());
+        const QString profile = there + QStringLiteral("Profiles/") + Mp4Profile + QStringLiteral(".apf");
+        QByteArray text = TestUtil::readFile(profile);
+        if (!from.isEmpty()) {
+            QVERIFY(text.contains(from));
+            text.replace(from, to);
+            TestUtil::writeFile(profile, text);
+        }
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const CliResult plan = cli({QStringLiteral("--plan"), QStringLiteral("--profile"), Mp4Profile,
+                                    QStringLiteral("--output"), out, m_clip2});
+        QCOMPARE(plan.exitCode, 0);
+        QString line = plan.out.trimmed();
+        QVERIFY2(line.contains(QRegularExpression(QStringLiteral("'--fingerprint' '1-[0-9a-f]{16}-[0-9a-f]+'"))),
+                 qPrintable(line));
+        // The line as the other machine runs it: its program at the same place.
+        const QString program = QLatin1Char('\'') + m_app + QStringLiteral("orvelle-cli'");
+        QVERIFY(line.startsWith(program));
+        line.replace(0, program.size(), QLatin1Char('\'') + there + QStringLiteral("orvelle-cli'"));
+        QProcess sh;
+        sh.setStandardInputFile(QProcess::nullDevice());
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+        QVERIFY(sh.waitForFinished(60000));
+        const QString err = QString::fromUtf8(sh.readAllStandardError());
+        QVERIFY2(sh.exitCode() == exitCode, qPrintable(err));
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), exitCode == 0 ? 1 : 0);
+        if (!told.isEmpty()) {
+            QVERIFY2(err.contains(QStringLiteral("profile \"%1\" builds other encoder options here than where the "
+                                                 "plan was made").arg(Mp4Profile)) && err.contains(told),
+                     qPrintable(err));
         }
     }
 

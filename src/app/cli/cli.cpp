@@ -270,12 +270,30 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
 
 // --plan: one command line per task, each converting that task alone under the name a
 // run of them all would give it.
-void PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliProfile &profile, bool rename)
+void PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliProfile &profile, const CliOptions &o,
+               bool rename)
 {
-    const QStringList settings = ChangedSettings(profile);
-    const QString program = QCoreApplication::applicationFilePath();
+    PlanLineOptions line;
+    line.Program = QCoreApplication::applicationFilePath();
+    line.ProfileName = profile.name;
+    line.Settings = ChangedSettings(profile);
+    line.Fingerprint = OptionsFingerprint(profile.outputExt, config.RunOptions, profile.parameters());
+    line.Rename = rename;
     for (const PlannedTask &task : PlanTasks(tasks, config))
-        CliConsole::rawLine(PlanCommandLine(program, profile.name, settings, config, rename, task).toUtf8() + '\n');
+        CliConsole::rawLine(PlanCommandLine(line, config, task).toUtf8() + '\n');
+}
+
+// --fingerprint: this machine's profile must build the options the plan was made with;
+// false (and the differences told) when it builds others.
+bool OptionsAsPlanned(const QString &expected, const CliProfile &profile, const QString &options)
+{
+    const auto differences = FingerprintDifferences(expected, profile.outputExt, options, profile.parameters());
+    if (!differences)
+        return true;
+    message(QStringLiteral("profile \"%1\" builds other encoder options here than where the plan was made (%2); "
+                           "nothing was converted. Give this machine the planner's profile.")
+                .arg(profile.name, differences->join(QStringLiteral("; "))));
+    return false;
 }
 
 int Main(const QStringList &args, const QString &appDir)
@@ -316,6 +334,8 @@ int Main(const QStringList &args, const QString &appDir)
     for (const QString &setting : o.settings)
         profile.applySetting(setting);
     const QString options = profile.encoderOptions();
+    if (o.fingerprint && !OptionsAsPlanned(*o.fingerprint, profile, options))
+        return CliExit::Usage;
 
     if (o.paths.isEmpty())
         throw CliUsageError(QStringLiteral("no PATH given."));
@@ -358,7 +378,7 @@ int Main(const QStringList &args, const QString &appDir)
     if (o.name)
         ApplyOutputName(tasks, *o.name, profile.outputExt);
     if (o.plan) {
-        PrintPlan(tasks, config, profile, rename);
+        PrintPlan(tasks, config, profile, o, rename);
         return CliExit::Ok;
     }
     if (o.json) {

@@ -1,5 +1,6 @@
 #include "app/cli/clioptions.h"
 
+#include "profiles/optionsfingerprint.h"
 #include "tasks/timevalues.h"
 
 #include <QCommandLineParser>
@@ -51,6 +52,7 @@ CliOptions ParseCliOptions(const QStringList &args)
         {QStringLiteral("start"), QString(), valueName},
         {QStringLiteral("end"), QString(), valueName},
         {QStringLiteral("jobs"), QString(), valueName},
+        {QStringLiteral("fingerprint"), QString(), valueName},
     });
     // The parser wants the program name first.
     if (!parser.parse(QStringList{QStringLiteral("orvelle-cli")} + args))
@@ -69,6 +71,10 @@ CliOptions ParseCliOptions(const QStringList &args)
     o.settings = parser.values(QStringLiteral("set"));
     o.start = ValueOf(parser, QStringLiteral("start"));
     o.end = ValueOf(parser, QStringLiteral("end"));
+    o.fingerprint = ValueOf(parser, QStringLiteral("fingerprint"));
+    if (o.fingerprint && !IsOptionsFingerprint(*o.fingerprint))
+        throw CliUsageError(QStringLiteral("--fingerprint \"%1\" is not a fingerprint that --plan writes.")
+                                .arg(*o.fingerprint));
     const bool rename = parser.isSet(QStringLiteral("rename"));
     const bool overwrite = parser.isSet(QStringLiteral("overwrite"));
     if (rename && overwrite)
@@ -123,6 +129,9 @@ QString CliUsageText()
         "  --dry-run           shows each task and its encoder command line; converts nothing\n"
         "  --plan              prints one shell command line per task that converts exactly\n"
         "                      that task (for GNU parallel, job arrays...); converts nothing\n"
+        "  --fingerprint F     converts only when the profile and the settings build the\n"
+        "                      encoder options that --plan's F stands for; exit status 2\n"
+        "                      otherwise (a machine whose copy of the profile differs)\n"
         "  --json              reports the run as JSON objects, one a line, on standard output\n"
         "                      (other text goes to standard error); with --dry-run only the\n"
         "                      run-start object\n"
@@ -136,5 +145,6 @@ QString CliUsageText()
         "~/.config/orvelle/Preferences.ini (the installed one until the window has run).\n"
         "\n"
         "Exit status: 0 every task completed; 1 a task failed; 2 a usage error, no task,\n"
-        "or an output folder that does not exist; 130 stopped by Ctrl-C (or SIGTERM).\n");
+        "an output folder that does not exist, or options other than --fingerprint's;\n"
+        "130 stopped by Ctrl-C (or SIGTERM).\n");
 }
