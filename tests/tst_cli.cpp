@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -218,6 +219,8 @@ private Q_SLOTS:
                                        << "--plan and --json exclude each other.";
         QTest::newRow("not a fingerprint") << QStringList{QStringLiteral("--fingerprint"), QStringLiteral("1-abc"), clip}
                                            << 2 << "" << "--fingerprint \"1-abc\" is not a fingerprint that --plan writes.";
+        QTest::newRow("empty log folder") << QStringList{QStringLiteral("--log-dir="), clip} << 2 << ""
+                                          << "--log-dir: give a folder.";
         QTest::newRow("name for two sources")
             << QStringList{QStringLiteral("--name"), QStringLiteral("talk"), clip, QStringLiteral("%CLIP2%")} << 2 << ""
             << "--name names the output of one source; the paths give 2 tasks.";
@@ -881,6 +884,50 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("moov atom not found")));
         QVERIFY(log.contains(QStringLiteral("==== [2/3] ") + m_clip1));
         QVERIFY(log.contains(QStringLiteral("Status: Complete\n")));
+    }
+
+    // --log-dir: the log goes there; a failed run's log is named so and outlives the
+    // newest 30, a run's log still locked by its writer stays, a run that went well
+    // leaves a plain log.
+    void logDirKeepsFailedRuns()
+    {
+        QTemporaryDir dir;
+        const QString logs = dir.filePath(QStringLiteral("cluster logs"));
+        QStringList kept;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("2020-01-01_00-00-%1.log").arg(i, 2, 10, QLatin1Char('0'));
+            TestUtil::writeFile(logs + QLatin1Char('/') + name, "old");
+            if (i >= 11)
+                kept.append(name);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("2019-06-01_00-00-0%1_failed.log").arg(i);
+            TestUtil::writeFile(logs + QLatin1Char('/') + name, "old failure");
+            kept.append(name);
+        }
+        // The oldest, still written by a run elsewhere.
+        QFile held(logs + QStringLiteral("/2020-01-01_00-00-00.log"));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+        kept.append(QStringLiteral("2020-01-01_00-00-00.log"));
+
+        const QString broken = m_root.filePath(QStringLiteral("broken.avi"));
+        const CliResult r = cli({QStringLiteral("--log-dir"), logs, QStringLiteral("--output"), dir.path(), broken});
+        QCOMPARE(r.exitCode, 1);
+        const QString log = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        QVERIFY2(log.startsWith(QStringLiteral("Log: ") + logs + QLatin1Char('/')) && log.endsWith(QLatin1String("_failed.log")),
+                 qPrintable(r.out));
+        QVERIFY(TestUtil::readFile(log.mid(5)).contains("Status: Error"));
+        kept.append(QFileInfo(log.mid(5)).fileName());
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(QDir(logs).entryList(QDir::Files, QDir::Name), kept);
+
+        const CliResult good = cli({QStringLiteral("--log-dir"), logs, QStringLiteral("--output"), dir.path(), m_clip1});
+        QCOMPARE(good.exitCode, 0);
+        const QString goodLog = good.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        QVERIFY2(goodLog.startsWith(QStringLiteral("Log: ") + logs + QLatin1Char('/')) && !goodLog.contains(QLatin1String("_failed")),
+                 qPrintable(good.out));
+        QVERIFY(QFileInfo::exists(log.mid(5)));
     }
 
     // Ctrl-Z (SIGTSTP) pauses the encoder and stops the program; fg (SIGCONT to the job)

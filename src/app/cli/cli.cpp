@@ -278,6 +278,8 @@ void PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliPro
     line.ProfileName = profile.name;
     line.Settings = ChangedSettings(profile);
     line.Fingerprint = OptionsFingerprint(profile.outputExt, config.RunOptions, profile.parameters());
+    if (o.logDir)
+        line.LogDir = QFileInfo(*o.logDir).absoluteFilePath();
     line.Rename = rename;
     for (const PlannedTask &task : PlanTasks(tasks, config))
         CliConsole::rawLine(PlanCommandLine(line, config, task).toUtf8() + '\n');
@@ -353,7 +355,7 @@ int Main(const QStringList &args, const QString &appDir)
     config.RenameSetting = [rename] { return rename; };
     config.OwnProcessGroup = true;
     config.PlanStreams = true;
-    config.LogDir = layout.logDir();
+    config.LogDir = o.logDir ? AddTrailingBackslash(QFileInfo(*o.logDir).absoluteFilePath()) : layout.logDir();
     config.Jobs = o.jobs.value_or(prefs.general.jobs);
     if (!QFileInfo(config.OutputFolder).isDir()) {
         message(QStringLiteral("The output path \"%1\" does not exist. Please specify another one.")

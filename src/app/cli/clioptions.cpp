@@ -53,6 +53,7 @@ CliOptions ParseCliOptions(const QStringList &args)
         {QStringLiteral("end"), QString(), valueName},
         {QStringLiteral("jobs"), QString(), valueName},
         {QStringLiteral("fingerprint"), QString(), valueName},
+        {QStringLiteral("log-dir"), QString(), valueName},
     });
     // The parser wants the program name first.
     if (!parser.parse(QStringList{QStringLiteral("orvelle-cli")} + args))
@@ -75,6 +76,9 @@ CliOptions ParseCliOptions(const QStringList &args)
     if (o.fingerprint && !IsOptionsFingerprint(*o.fingerprint))
         throw CliUsageError(QStringLiteral("--fingerprint \"%1\" is not a fingerprint that --plan writes.")
                                 .arg(*o.fingerprint));
+    o.logDir = ValueOf(parser, QStringLiteral("log-dir"));
+    if (o.logDir && o.logDir->isEmpty())
+        throw CliUsageError(QStringLiteral("--log-dir: give a folder."));
     const bool rename = parser.isSet(QStringLiteral("rename"));
     const bool overwrite = parser.isSet(QStringLiteral("overwrite"));
     if (rename && overwrite)
@@ -126,6 +130,8 @@ QString CliUsageText()
         "                      changed there)\n"
         "  --name NAME         the output's file name, without its folder (one source only;\n"
         "                      the output type's extension is added when NAME lacks it)\n"
+        "  --log-dir DIR       writes the run's log into DIR (made when missing) instead of\n"
+        "                      the program's log folder\n"
         "  --dry-run           shows each task and its encoder command line; converts nothing\n"
         "  --plan              prints one shell command line per task that converts exactly\n"
         "                      that task (for GNU parallel, job arrays...); converts nothing\n"

@@ -83,6 +83,8 @@ QString PlanCommandLine(const PlanLineOptions &line, const BatchRunConfig &confi
         words << QStringLiteral("--set") << s;
     words << QStringLiteral("--fingerprint") << line.Fingerprint;
     words << QStringLiteral("--output") << QFileInfo(config.OutputFolder).absoluteFilePath();
+    if (!line.LogDir.isEmpty())
+        words << QStringLiteral("--log-dir") << line.LogDir;
     words << (line.Rename ? QStringLiteral("--rename") : QStringLiteral("--overwrite"));
     const ltvItemData &r = task.Record;
     if (r.StartSecs != r.FullStartSecs)

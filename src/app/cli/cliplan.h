@@ -42,6 +42,7 @@ struct PlanLineOptions
     QString ProfileName;
     QStringList Settings;  // ChangedSettings
     QString Fingerprint;   // OptionsFingerprint of the options they build
+    QString LogDir;        // --log-dir's folder (absolute); empty: none
     bool Rename = true;
 };
 QString PlanCommandLine(const PlanLineOptions &line, const BatchRunConfig &config, const PlannedTask &task);
