@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -198,6 +199,8 @@ void RunLogFile::markFailed()
     if (::link(from.constData(), to.constData()) == 0) {
         ::unlink(from.constData());
         m_path = failedPath;
+    } else if (errno != EEXIST && !QFileInfo::exists(failedPath) && ::rename(from.constData(), to.constData()) == 0) {
+        m_path = failedPath;  // a file system without hard links
     }
 }
 
