@@ -17,6 +17,11 @@ QString OptionsHash(const QString &outputExt, const QString &options)
     return HexHash(outputExt + QLatin1Char('\n') + options, 16);
 }
 
+QString Parameters(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 parameter") : QStringLiteral("%1 parameters").arg(count);
+}
+
 QString ParameterHashes(const QList<ProfileParameter> &parameters)
 {
     QString text;
@@ -34,7 +39,7 @@ QString OptionsFingerprint(const QString &outputExt, const QString &options, con
 namespace {
 QRegularExpressionMatch MatchFingerprint(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^1-([0-9a-f]{16})-((?:[0-9a-f]{3})*)$"));
+    static const QRegularExpression form(QStringLiteral("\\A1-([0-9a-f]{16})-((?:[0-9a-f]{3})*)\\z"));
     return form.match(text);
 }
 }  // namespace
@@ -52,9 +57,8 @@ std::optional<QStringList> FingerprintDifferences(const QString &expected, const
     const QString planned = m.captured(2);
     const QString here = ParameterHashes(parameters);
     if (planned.size() != here.size())
-        return QStringList{QStringLiteral("the profile has %1 parameters here, %2 where the plan was made")
-                               .arg(parameters.size())
-                               .arg(planned.size() / ParameterHexDigits)};
+        return QStringList{QStringLiteral("the profile has %1 here, %2 where the plan was made")
+                               .arg(Parameters(parameters.size()), Parameters(planned.size() / ParameterHexDigits))};
     QStringList differing;
     for (int i = 0; i < parameters.size(); ++i) {
         if (planned.mid(i * ParameterHexDigits, ParameterHexDigits) != here.mid(i * ParameterHexDigits, ParameterHexDigits))
