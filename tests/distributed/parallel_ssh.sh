@@ -209,6 +209,9 @@ case "$recipe" in
   "mkdir -p out"*"--sshlogin host1,host2"*"::: in/*.avi") ;;
   *) fail "the README's recipe without shared storage is not found: $recipe" ;;
 esac
+# The README's check that every output came back.
+returned_check=$(sed -n 's/^    \(for f in in\/\*\.avi; do .*; done\)$/\1/p' "$readme")
+[ -n "$returned_check" ] || fail "the README's check of the returned outputs is not found"
 chmod 711 "$work"  # the users reach their homes; the sources' folder stays closed (0700)
 chmod 700 "$src"
 for n in 1 2; do
@@ -238,16 +241,15 @@ status=0
 [ "$status" = 1 ] || { cat "$work/transfer.out" >&2; fail "the transfer recipe ended with $status, not 1 (one failed job)"; }
 log="$ctl/runs.log"
 [ -f "$log" ] || { cat "$work/transfer.out" >&2; fail "the recipe left no runs.log"; }
-# Every job: the broken one failed (1, nothing returned), the others completed and their
-# output came back (Receive above 0).
-statuses=$(awk -F'\t' 'NR > 1 { print ($NF ~ /broken\.avi/ ? "broken" : "clip") "=" $7 ($7 == 0 && $6 > 0 ? "+returned" : "") }' "$log" | sort | tr '\n' ' ')
-[ "$statuses" = "broken=1 clip=0+returned clip=0+returned clip=0+returned " ] \
+# Every job: the broken one failed, the others completed.
+statuses=$(awk -F'\t' 'NR > 1 { print ($NF ~ /broken\.avi/ ? "broken" : "clip") "=" $7 }' "$log" | sort | tr '\n' ' ')
+[ "$statuses" = "broken=1 clip=0 clip=0 clip=0 " ] \
   || { cat "$log" "$work/transfer.out" >&2; fail "job statuses: $statuses"; }
 hosts=$(awk -F'\t' 'NR > 1 { print $2 }' "$log" | sort -u | tr '\n' ' ')
 [ "$hosts" = "host1 host2 " ] || { cat "$log" >&2; fail "the jobs ran on: $hosts"; }
-# The README's check for an output that did not come back finds none.
-lost=$(awk -F'\t' 'NR > 1 && $7 == 0 && $6 == 0' "$log")
-[ -z "$lost" ] || fail "outputs not returned: $lost"
+# The README's check names the broken source alone.
+not_back=$(cd "$ctl" && sh -c "$returned_check")
+[ "$not_back" = "no output: in/broken.avi" ] || fail "the README's check says: $not_back"
 expected=$(printf '%s\n' "a&b;c.mp4" "it's \$x & \"y\".mp4" "two  words (1).mp4")
 [ "$(cd "$ctl/out" && ls)" = "$expected" ] || fail "returned: $(cd "$ctl/out" && ls | tr '\n' '|')"
 for f in "$ctl/out"/*; do
@@ -260,6 +262,23 @@ for n in 1 2; do
   left=$($ssh_cmd "host$n" 'ls -A .parallel/tmp 2>/dev/null' || true)
   [ -z "$left" ] || fail "host$n keeps job folders: $left"
 done
+# A return that fails is found as the README says. Without --old-args, rsync 3.2.4 and
+# later never returns a name with a space, and parallel reports success: the README's
+# check must name that source.
+ctl2="$work/controller-old-args"
+mkdir -p "$ctl2/in"
+cp "$src/plain.avi" "$ctl2/in/two  words (1).avi"
+old_recipe=$(sed 's/PARALLEL_RSYNC_OPTS="[^"]*" //' <<<"$recipe")
+status=0
+(cd "$ctl2" && PARALLEL_SSH="$ssh_cmd" PARALLEL="--will-cite" timeout 300 sh -c "$old_recipe") >"$work/old-args.out" 2>&1 \
+  || status=$?
+if [ ! -e "$ctl2/out/two  words (1).mp4" ]; then
+  echo "without --old-args the output was not returned, and parallel ended with $status"
+  [ "$status" = 0 ] || { cat "$work/old-args.out" >&2; fail "parallel ended with $status, not 0 as the README says"; }
+  not_back=$(cd "$ctl2" && sh -c "$returned_check")
+  [ "$not_back" = "no output: in/two  words (1).avi" ] \
+    || { cat "$work/old-args.out" >&2; fail "an output that did not come back is not found: $not_back"; }
+fi
 
 echo "PASS: 5 planned tasks over SSH and with parallel -j2: 4 outputs each as a local run names them, 1 failure;" \
   "the transfer recipe over two machines: 3 outputs returned, 1 failure"
