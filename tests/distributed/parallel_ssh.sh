@@ -79,16 +79,24 @@ fi
 # Should this script be killed outright (a ctest timeout), the sshds are told to end too.
 ends_with_us=()
 command -v setpriv >/dev/null && ends_with_us=(setpriv --pdeathsig TERM)
-# start_sshd HOST-ALIAS USER [EXTRA-CONFIG-LINE...]: an sshd that lets USER in, and a Host
-# entry of that name in $work/ssh_config.
+# start_sshd HOST-ALIAS USER [NAME=VALUE...]: an sshd that lets USER in, with those
+# variables in its sessions, and a Host entry of that name in $work/ssh_config. The
+# sanitizers' options of a sanitizer build's run reach the programs run over SSH too.
 start_sshd() {
   local alias=$1 user=$2 port
   shift 2
+  local env=("$@")
+  for name in ASAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!name:-}" ] && env+=("$name=${!name}")
+  done
+  local extra=()
+  [ "$user" = root ] && extra+=("PermitRootLogin prohibit-password")
+  [ "${#env[@]}" -gt 0 ] && extra+=("SetEnv ${env[*]}")
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   {
     printf '%s\n' "ListenAddress 127.0.0.1" "Port $port" "HostKey $work/host_key" "PidFile $work/sshd-$alias.pid" \
       "AuthorizedKeysFile $work/authorized_keys" "AllowUsers $user" "PubkeyAuthentication yes" \
-      "PasswordAuthentication no" "KbdInteractiveAuthentication no" "UsePAM no" "StrictModes no" "$@"
+      "PasswordAuthentication no" "KbdInteractiveAuthentication no" "UsePAM no" "StrictModes no" "${extra[@]}"
   } >"$work/sshd-$alias.conf"
   cat >>"$work/ssh_config" <<CONF
 Host $alias
@@ -115,7 +123,7 @@ CONF
   done
   [ "$(ssh -F "$work/ssh_config" "$alias" echo reached)" = reached ] || fail "cannot log in to $alias"
 }
-start_sshd orvelle-test root "PermitRootLogin prohibit-password"
+start_sshd orvelle-test root
 ssh_cmd="ssh -F $work/ssh_config"
 
 # ---- the program directory and the sources
@@ -225,7 +233,7 @@ for n in 1 2; do
   chown -R "$user:" "$home"
   chmod 700 "$home"
   # The program is on the user's PATH, as an installed one is.
-  start_sshd "host$n" "$user" "SetEnv PATH=$home/app:/usr/local/bin:/usr/bin:/bin"
+  start_sshd "host$n" "$user" "PATH=$home/app:/usr/local/bin:/usr/bin:/bin"
 done
 $ssh_cmd host1 "test -r '$src/plain.avi' || test -r '$work/home2/app/orvelle-cli'" \
   && fail "host1's user reads what it should not: the files would not have to travel"
