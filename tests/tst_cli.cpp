@@ -625,6 +625,14 @@ private Q_SLOTS:
             }
         }
         QVERIFY(QDir(out).isEmpty());
+        // A cut task converts the cut's seconds.
+        const CliResult cut = cli({QStringLiteral("--json"), QStringLiteral("--dry-run"), QStringLiteral("--start"),
+                                   QStringLiteral("00:00:00.5"), QStringLiteral("--end"), QStringLiteral("00:00:02"),
+                                   QStringLiteral("--output"), out, m_clip2});
+        QCOMPARE(cut.exitCode, 0);
+        const QJsonArray cutTasks = events(cut.out).value(0).value(QStringLiteral("tasks")).toArray();
+        QCOMPARE(cutTasks.size(), 1);
+        QCOMPARE(cutTasks[0].toObject().value(QStringLiteral("duration")).toDouble(), 1.5);
 
         const CliResult r = cli(QStringList{QStringLiteral("--json"), QStringLiteral("--output"), out} + inputs);
         QCOMPARE(r.exitCode, 1);
