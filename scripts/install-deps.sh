@@ -21,6 +21,8 @@ PKGS=(
   adwaita-icon-theme
   # bench/bench_jobs compares several conversions at once with GNU parallel.
   parallel
+  # tests/packaging/kubernetes_example.py reads the shipped Kubernetes manifest.
+  python3-yaml
 )
 missing=()
 for p in "${PKGS[@]}"; do
