@@ -143,6 +143,28 @@ void drawQuestion(QPainter &p)
     p.drawEllipse(QPointF(24, 37), 3.2, 3.2);
 }
 
+void drawWarning(QPainter &p)
+{
+    QPainterPath triangle = polygon({{24, 4}, {45, 42}, {3, 42}});
+    QPen pen(QColor(176, 128, 0), 2);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(QColor(250, 196, 30));
+    p.drawPath(triangle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawRoundedRect(QRectF(21.5, 15, 5, 16), 1.5, 1.5);
+    p.drawEllipse(QPointF(24, 36), 2.8, 2.8);
+}
+
+void drawCritical(QPainter &p)
+{
+    drawDisc(p, Red, RedEdge);
+    p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 16), QPointF(32, 32));
+    p.drawLine(QPointF(32, 16), QPointF(16, 32));
+}
+
 void drawVideo(QPainter &p)
 {
     QPainterPath frame;
@@ -214,6 +236,12 @@ void draw(QPainter &p, DrawnIcon kind)
         break;
     case DrawnIcon::Video:
         drawVideo(p);
+        break;
+    case DrawnIcon::Warning:
+        drawWarning(p);
+        break;
+    case DrawnIcon::Critical:
+        drawCritical(p);
         break;
     case DrawnIcon::More: {
         QPen pen(QColor(70, 70, 70), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

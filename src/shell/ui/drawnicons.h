@@ -20,6 +20,8 @@ enum class DrawnIcon {
     Folder,      // an open folder
     Video,       // a film frame with a play mark
     More,        // a double chevron: the tool bar's button for buttons that do not fit
+    Warning,     // an "!" in a yellow triangle
+    Critical,    // a white cross in a red disc
 };
 
 QIcon MakeDrawnIcon(DrawnIcon kind);
