@@ -21,6 +21,8 @@ PKGS=(
   adwaita-icon-theme
   # bench/bench_jobs compares several conversions at once with GNU parallel.
   parallel
+  # bench/bench_inputlatency types with XTest and reads the screen back with Xlib.
+  libx11-dev libxtst-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
