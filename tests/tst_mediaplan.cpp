@@ -467,6 +467,190 @@ private Q_SLOTS:
                                                                  : 1);
         QVERIFY(!plan.Options.contains(QStringLiteral("-s")));
     }
+
+    // ---- The plan's steps, each on its own.
+
+    void refusalReason_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("audio profile, video only") << "v:160x120" << "-vn -c:a libmp3lame" << ".mp3" << "the source has no audio track";
+        QTest::newRow("neither video nor audio asked for") << "v:160x120" << "-vn -an" << ".mkv" << "";
+        QTest::newRow("video profile, a sound alone") << "a" << "-c:v libx264" << ".mp4" << "";
+        QTest::newRow("video profile without its audio") << "a" << "-c:v libx264 -an" << ".mp4" << "the source has no video track";
+        QTest::newRow("animated picture by extension") << "a" << "-c:v libx264" << ".GIF" << "the source has no video track";
+        QTest::newRow("animated picture by codec") << "a" << "-c:v gif" << ".mkv" << "the source has no video track";
+        QTest::newRow("subtitles only") << "s:subrip" << "-c:v libx264" << ".mp4" << "the source has no video track";
+    }
+    void refusalReason()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, options);
+        QFETCH(QString, ext);
+        QFETCH(QString, reason);
+        QCOMPARE(RefusalReason(Made(source), ReadPlanWords(SplitOptionWords(options), ext)), reason);
+    }
+
+    void mapStreams_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("mapped");  // "v.. a.. s.. burn.. ?.." by stream index
+        QTest::newRow("no map: the first video and audio") << "v:160x120 a a s:subrip" << "-c:v libx264" << "v0 a1";
+        QTest::newRow("every audio once") << "v:160x120 a a" << "-map 0:a:0 -map 0:a? -map 0:v:0 -map 0:V:0" << "v0 a1 a2";
+        QTest::newRow("no video, no audio") << "v:160x120 a" << "-vn -an -map 0:V? -map 0:a?" << "";
+        QTest::newRow("first subtitle") << "v:160x120 s:subrip s:ass" << "-map 0:s:0?" << "s1";
+        QTest::newRow("every subtitle") << "v:160x120 s:subrip s:ass" << "-map 0:s?" << "s1 s2";
+        QTest::newRow("no subtitles") << "v:160x120 s:subrip" << "-sn -map 0:s?" << "";
+        QTest::newRow("burn in: the default one, the rest kept")
+            << "v:160x120 s:subrip s:ass:default s:subrip" << "-map 0:s:0? -c:s burn-in" << "s1 s3 burn2";
+        QTest::newRow("burn in: nothing to burn") << "v:160x120" << "-map 0:s? -c:s burn-in" << "";
+        QTest::newRow("unknown selector passed on") << "v:160x120 a" << "-map 0:d? -map 0:a" << "a1 ?0:d?";
+    }
+    void mapStreams()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, options);
+        QFETCH(QString, mapped);
+        const StreamMap map = MapStreams(Made(source), ReadPlanWords(SplitOptionWords(options), QStringLiteral(".mkv")));
+        QStringList text;
+        for (const MediaStream &s : map.Video)
+            text << QStringLiteral("v%1").arg(s.Index);
+        for (const MediaStream &s : map.Audio)
+            text << QStringLiteral("a%1").arg(s.Index);
+        for (const MediaStream &s : map.Subtitles)
+            text << QStringLiteral("s%1").arg(s.Index);
+        if (map.HasBurnIn)
+            text << QStringLiteral("burn%1").arg(map.BurnIn.Index);
+        for (const QString &m : map.UnknownMaps)
+            text << QLatin1Char('?') + m;
+        QCOMPARE(text.join(QLatin1Char(' ')), mapped);
+        QCOMPARE(map.SubtitlesMapped, options.contains(QLatin1String("0:s")) && !options.contains(QLatin1String("-sn")));
+    }
+
+    void planSubtitles_data()
+    {
+        QTest::addColumn<QString>("subtitles");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("MKV takes SubRip as it is") << "s:subrip" << "-c:s copy" << ".mkv" << "-map 0:0 -c:s:0 copy"
+                                                   << "subtitle #0 (subrip): copied";
+        QTest::newRow("MKV converts MP4 text") << "s:mov_text" << "" << ".MKV" << "-map 0:0 -c:s:0 srt"
+                                               << "subtitle #0 (mov_text): converted to srt";
+        QTest::newRow("the codec asked for") << "s:subrip s:ass" << "-c:s ass" << ".mkv"
+                                             << "-map 0:0 -c:s:0 ass -map 0:1 -c:s:1 ass"
+                                             << "subtitle #0 (subrip): converted to ass|subtitle #1 (ass): converted to ass";
+        QTest::newRow("burning in keeps the others as the container's text")
+            << "s:subrip" << "-c:s burn-in" << ".webm" << "-map 0:0 -c:s:0 webvtt" << "subtitle #0 (subrip): converted to webvtt";
+        QTest::newRow("AVI holds no text") << "s:subrip" << "" << ".avi" << ""
+                                           << "subtitle #0 (subrip) left out: AVI cannot hold text subtitles";
+        QTest::newRow("DVD stream holds DVD pictures") << "s:dvd_subtitle s:hdmv_pgs_subtitle" << "-f dvd" << ".mpg"
+                                                       << "-map 0:0 -c:s:0 copy"
+                                                       << "subtitle #0 (dvd_subtitle): copied|subtitle #1 (hdmv_pgs_subtitle) "
+                                                          "left out: DVD cannot hold picture subtitles";
+        QTest::newRow("neither text nor pictures") << "s:eia_608" << "" << ".mkv" << ""
+                                                   << "subtitle #0 (eia_608) left out: it is neither text nor pictures "
+                                                      "the program can convert";
+    }
+    void planSubtitles()
+    {
+        QFETCH(QString, subtitles);
+        QFETCH(QString, options);
+        QFETCH(QString, ext);
+        QFETCH(QString, words);
+        QFETCH(QString, notes);
+        const QList<MediaStream> streams = Made(subtitles).streamsOf(MediaStream::Subtitle);
+        const SubtitlePlan plan = PlanSubtitles(streams, ReadPlanWords(SplitOptionWords(options), ext));
+        QCOMPARE(plan.Words.join(QLatin1Char(' ')), words);
+        QCOMPARE(plan.Notes.join(QLatin1Char('|')), notes);
+        QCOMPARE(plan.Kept, int(plan.Words.size() / 4));
+    }
+
+    void fitFrame_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("encoded");
+        QTest::addColumn<QString>("filters");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("frame");  // "WxH frame-shape picture-shape"
+        QTest::newRow("video not encoded: the words as they are")
+            << "v:320x240" << "-s 640x480 -aspect 4:3" << false << "" << "-s 640x480 -aspect 4:3" << "0x0 0.00 0.00";
+        QTest::newRow("a size the plan does not read") << "v:320x240" << "-s hd720" << true << "" << "-s hd720" << "0x0 0.00 0.00";
+        QTest::newRow("the source's size, the aspect asked for")
+            << "v:320x240" << "-aspect 16:9" << true << "" << "-aspect 16:9" << "320x240 1.78 1.78";
+        QTest::newRow("odd source made even") << "v:720x405" << "" << true << "scale=720:406" << "" << "720x406 1.78 1.78";
+        QTest::newRow("GIF keeps an odd size") << "v:327x241" << "-c:v gif" << true << "" << "" << "0x0 1.36 1.36";
+        QTest::newRow("letterbox") << "v:320x240" << "-s 176x144" << true << "scale=176:132,pad=176:144:0:6,setsar=1" << ""
+                                   << "176x144 1.22 1.33";
+        QTest::newRow("DVD: the closer flag, whole frame") << "v:320x240" << "-s 720x576 -f dvd" << true
+                                                          << "scale=720:576,setsar=16/15" << "-aspect 4:3" << "720x576 1.33 1.33";
+        QTest::newRow("turned upright, pillarboxed") << "v:1920x1080:r90" << "-s 720x576 -f dvd" << true
+                                                     << "scale=304:576,pad=720:576:208:0,setsar=16/15" << "-aspect 4:3"
+                                                     << "720x576 1.33 0.56";
+    }
+    void fitFrame()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, options);
+        QFETCH(bool, encoded);
+        QFETCH(QString, filters);
+        QFETCH(QString, words);
+        QFETCH(QString, frame);
+        const MediaInfo media = Made(source);
+        const FramePlan plan = FitFrame(encoded ? media.mainVideo() : nullptr,
+                                        ReadPlanWords(SplitOptionWords(options), QStringLiteral(".mp4")));
+        QCOMPARE(plan.Filters.join(QLatin1Char(',')), filters);
+        QCOMPARE(plan.Words.join(QLatin1Char(' ')), words);
+        QCOMPARE(QStringLiteral("%1x%2 %3 %4").arg(plan.Width).arg(plan.Height).arg(plan.FrameAspect, 0, 'f', 2)
+                     .arg(plan.PictureAspect, 0, 'f', 2),
+                 frame);
+    }
+
+    void buildFilterChain_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("encodesVideo");
+        QTest::addColumn<QString>("chain");    // with the frame's "setsar=1" at its end
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("deinterlacing first") << "v:160x120" << "-vf hue=s=0 -vf yadif" << true << "yadif,hue=s=0,setsar=1" << ""
+                                             << "";
+        QTest::newRow("text burnt in after deinterlacing")
+            << "v:160x120 s:ass s:subrip:forced" << "-vf hue=s=0 -vf bwdif -map 0:s? -c:s burn-in" << true
+            << "bwdif,subtitles=filename=/v/a.mkv:si=1,hue=s=0,setsar=1" << ""
+            << "subtitle #2 (subrip): burnt into the picture (the one flagged forced)";
+        QTest::newRow("pictures laid over") << "v:160x120 a s:dvd_subtitle" << "-map 0:s:0 -c:s burn-in" << true << "setsar=1"
+                                            << "[0:0][0:2]overlay=(W-w)/2:(H-h)/2:shortest=1"
+                                            << "subtitle #2 (dvd_subtitle): burnt into the picture (the first)";
+        QTest::newRow("neither text nor pictures") << "v:160x120 s:eia_608" << "-map 0:s -c:s burn-in" << true << "setsar=1"
+                                                   << "" << "subtitle #1 (eia_608) left out: it cannot be burnt in";
+        QTest::newRow("nothing to burn in") << "v:160x120" << "-map 0:s? -c:s burn-in" << true << "setsar=1" << ""
+                                            << "no subtitle to burn in";
+        QTest::newRow("video copied: nothing burnt") << "v:160x120 s:subrip" << "-map 0:s -c:s burn-in" << false << "setsar=1"
+                                                     << "" << "";
+    }
+    void buildFilterChain()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, options);
+        QFETCH(bool, encodesVideo);
+        QFETCH(QString, chain);
+        QFETCH(QString, overlay);
+        QFETCH(QString, notes);
+        const MediaInfo media = Made(source);
+        const PlanWords words = ReadPlanWords(SplitOptionWords(options), QStringLiteral(".mkv"));
+        const FilterPlan plan = BuildFilterChain(media, words, MapStreams(media, words), {QStringLiteral("setsar=1")},
+                                                 encodesVideo, QStringLiteral("/v/a.mkv"));
+        QCOMPARE(plan.Chain.join(QLatin1Char(',')), chain);
+        QCOMPARE(plan.Overlay, overlay);
+        QCOMPARE(plan.Notes.join(QLatin1Char('|')), notes);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMediaPlan)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -215,148 +216,152 @@ int BurnInPick(const QList<MediaStream> &subtitles)
     return subtitles.isEmpty() ? -1 : 0;
 }
 
-MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, const QString &outputExt,
-                         const QString &source)
+PlanWords ReadPlanWords(const QStringList &wordList, const QString &outputExt)
 {
-    MediaPlan plan;
-    if (!media.Described) {
-        plan.Options = wordList;
-        return plan;
-    }
-    const QList<Word> words = parseWords(wordList);
-    QStringList maps, filters;
-    QString subtitleCodec, size, aspect, videoCodec, format;
-    bool noVideo = false, noAudio = false, noSubtitles = false;
-    QList<Word> kept;
-    for (const Word &w : words) {
+    PlanWords p;
+    for (const Word &w : parseWords(wordList)) {
         const QString &n = w.name;
         if (n == QLatin1String("-map"))
-            maps << w.value;
+            p.Maps << w.value;
         else if (n == QLatin1String("-c:s") || n == QLatin1String("-scodec"))
-            subtitleCodec = w.value;
+            p.SubtitleCodec = w.value;
         else if (n == QLatin1String("-vf") || n == QLatin1String("-filter:v"))
-            filters << w.value;
+            p.Filters << w.value;
         else if (n == QLatin1String("-s"))
-            size = w.value;
+            p.Size = w.value;
         else if (n == QLatin1String("-aspect"))
-            aspect = w.value;
+            p.Aspect = w.value;
         else {
             if (n == QLatin1String("-vn"))
-                noVideo = true;
+                p.NoVideo = true;
             else if (n == QLatin1String("-an"))
-                noAudio = true;
+                p.NoAudio = true;
             else if (n == QLatin1String("-sn"))
-                noSubtitles = true;
-            else if ((n == QLatin1String("-c:v") || n == QLatin1String("-vcodec")) && videoCodec.isEmpty())
-                videoCodec = w.value;
+                p.NoSubtitles = true;
+            else if ((n == QLatin1String("-c:v") || n == QLatin1String("-vcodec")) && p.VideoCodec.isEmpty())
+                p.VideoCodec = w.value;
             else if (n == QLatin1String("-f"))
-                format = w.value;
-            kept << w;
+                p.Format = w.value;
+            p.Kept << w.name;
+            if (!w.flag)
+                p.Kept << w.value;
         }
     }
-    const QString ext = outputExt.toLower();
-    const bool gif = ext == QLatin1String(".gif") || videoCodec == QLatin1String("gif");
-    const bool dvd = format == QLatin1String("dvd") || format == QLatin1String("vob");
-    const QString container = containerName(ext);
+    p.Ext = outputExt.toLower();
+    p.Gif = p.Ext == QLatin1String(".gif") || p.VideoCodec == QLatin1String("gif");
+    p.Dvd = p.Format == QLatin1String("dvd") || p.Format == QLatin1String("vob");
+    return p;
+}
+
+QString RefusalReason(const MediaInfo &media, const PlanWords &words)
+{
+    const bool noAudioTrack = media.streamsOf(MediaStream::Audio).isEmpty();
+    if (words.NoVideo && !words.NoAudio && noAudioTrack)
+        return QStringLiteral("the source has no audio track");
+    if (!words.NoVideo && !media.mainVideo() && (words.NoAudio || words.Gif || noAudioTrack))
+        return QStringLiteral("the source has no video track");
+    return QString();
+}
+
+namespace {
+
+bool sameStream(const MediaStream &a, const MediaStream &b) { return a.Index == b.Index; }
+
+bool holds(const QList<MediaStream> &streams, const MediaStream &s)
+{
+    return std::any_of(streams.begin(), streams.end(), [&](const MediaStream &t) { return sameStream(t, s); });
+}
+
+// One "-map 0:s" or "-map 0:s:0": burning in, the stream a player would show goes into the
+// picture and every other one stays a subtitle of its own.
+void mapSubtitles(const QList<MediaStream> &subtitles, bool burnIn, bool firstOnly, StreamMap &map)
+{
+    map.SubtitlesMapped = true;
+    if (burnIn) {
+        const int pick = BurnInPick(subtitles);
+        if (pick >= 0) {
+            map.HasBurnIn = true;
+            map.BurnIn = subtitles[pick];
+        }
+    }
+    for (int i = 0; i < subtitles.size(); ++i) {
+        if (!burnIn && firstOnly && i > 0)
+            break;
+        if (!(map.HasBurnIn && sameStream(subtitles[i], map.BurnIn)))
+            map.Subtitles << subtitles[i];
+    }
+}
+
+}  // namespace
+
+StreamMap MapStreams(const MediaInfo &media, const PlanWords &words)
+{
+    StreamMap map;
+    const bool wantVideo = !words.NoVideo;
     const MediaStream *video = media.mainVideo();
     const QList<MediaStream> audio = media.streamsOf(MediaStream::Audio);
     const QList<MediaStream> subtitles = media.streamsOf(MediaStream::Subtitle);
-
-    // ---- what cannot be done
-    const bool wantVideo = !noVideo;
-    if (noVideo && !noAudio && audio.isEmpty()) {
-        plan.Refused = true;
-        plan.Reason = QStringLiteral("the source has no audio track");
-    } else if (wantVideo && !video && (noAudio || gif || audio.isEmpty())) {
-        plan.Refused = true;
-        plan.Reason = QStringLiteral("the source has no video track");
-    }
-    if (plan.Refused) {
-        plan.Options = wordList;
-        return plan;
-    }
-
-    // ---- streams, by their index in the source
-    QList<const MediaStream *> videoOut, audioOut;
-    QList<QPair<const MediaStream *, QString>> subtitleOut;  // stream, codec for it
-    const MediaStream *burn = nullptr;
-    QStringList unknownMaps;
-    bool subtitlesMapped = false;
+    const bool burnIn = words.SubtitleCodec == QLatin1String(BurnInCodec);
     const auto addAudio = [&](const MediaStream &s) {
-        if (!audioOut.contains(&s))
-            audioOut << &s;
+        if (!holds(map.Audio, s))
+            map.Audio << s;
     };
-    const bool burnIn = subtitleCodec == QLatin1String(BurnInCodec);
-    const auto mapSubtitles = [&](bool firstOnly) {
-        subtitlesMapped = true;
-        // Burning in: the stream a player would show goes into the picture, every other
-        // one stays a subtitle of its own.
-        if (burnIn) {
-            const int pick = BurnInPick(subtitles);
-            if (pick >= 0)
-                burn = &subtitles[pick];
-        }
-        for (const MediaStream &s : subtitles) {
-            if (!burnIn && firstOnly && &s != &subtitles.first())
-                break;
-            if (&s != burn)
-                subtitleOut << qMakePair(&s, QString());
-        }
-    };
-    if (maps.isEmpty()) {
+    if (words.Maps.isEmpty()) {
         if (wantVideo && video)
-            videoOut << video;
-        if (!noAudio && !audio.isEmpty())
+            map.Video << *video;
+        if (!words.NoAudio && !audio.isEmpty())
             addAudio(audio.first());
     }
-    for (const QString &m : maps) {
+    for (const QString &m : words.Maps) {
         // The stream selector of one "-map" (its "?" only makes it optional).
         QString selector = m;
         if (selector.endsWith(QLatin1Char('?')))
             selector.chop(1);
         if (selector == QLatin1String("0:V:0") || selector == QLatin1String("0:v:0")) {
-            if (wantVideo && video && !videoOut.contains(video))
-                videoOut << video;
+            if (wantVideo && video && !holds(map.Video, *video))
+                map.Video << *video;
         } else if (selector == QLatin1String("0:V") || selector == QLatin1String("0:v")) {
             for (const MediaStream &s : media.Streams) {
                 if (wantVideo && s.Type == MediaStream::Video && !s.AttachedPicture)
-                    videoOut << &s;
+                    map.Video << s;
             }
         } else if (selector == QLatin1String("0:a")) {
-            if (!noAudio) {
+            if (!words.NoAudio) {
                 for (const MediaStream &s : audio)
                     addAudio(s);
             }
         } else if (selector == QLatin1String("0:a:0")) {
-            if (!noAudio && !audio.isEmpty())
+            if (!words.NoAudio && !audio.isEmpty())
                 addAudio(audio.first());
         } else if (selector == QLatin1String("0:s") || selector == QLatin1String("0:s:0")) {
-            if (!noSubtitles)
-                mapSubtitles(selector.endsWith(QLatin1String(":0")));
+            if (!words.NoSubtitles)
+                mapSubtitles(subtitles, burnIn, selector.endsWith(QLatin1String(":0")), map);
         } else {
-            unknownMaps << m;
+            map.UnknownMaps << m;
         }
     }
+    return map;
+}
 
-    // What each subtitle becomes.
-    QStringList streamNotes, subtitleWords;
-    int subtitleIndex = 0;
-    QList<const MediaStream *> subtitleKept;
-    for (auto &entry : subtitleOut) {
-        const MediaStream &s = *entry.first;
-        const bool copy = subtitleCodec.isEmpty() || subtitleCodec == QLatin1String("copy") || burnIn;
+SubtitlePlan PlanSubtitles(const QList<MediaStream> &subtitles, const PlanWords &words)
+{
+    SubtitlePlan plan;
+    const QString &codec = words.SubtitleCodec;
+    const bool copy = codec.isEmpty() || codec == QLatin1String("copy") || codec == QLatin1String(BurnInCodec);
+    const QString container = containerName(words.Ext);
+    for (const MediaStream &s : subtitles) {
         QString target, why;
         if (IsTextSubtitle(s.Codec)) {
-            if (copy && ext == QLatin1String(".mkv") && mkvHoldsText(s.Codec))
+            if (copy && words.Ext == QLatin1String(".mkv") && mkvHoldsText(s.Codec))
                 target = QStringLiteral("copy");
             else if (!copy)
-                target = subtitleCodec;
+                target = codec;
             else
-                target = containerTextCodec(ext);
+                target = containerTextCodec(words.Ext);
             if (target.isEmpty())
                 why = container + QStringLiteral(" cannot hold text subtitles");
         } else if (IsPictureSubtitle(s.Codec)) {
-            if (holdsPicture(ext, dvd, s.Codec))
+            if (holdsPicture(words.Ext, words.Dvd, s.Codec))
                 target = QStringLiteral("copy");
             else
                 why = container + QStringLiteral(" cannot hold picture subtitles");
@@ -364,172 +369,236 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
             why = QStringLiteral("it is neither text nor pictures the program can convert");
         }
         if (target.isEmpty()) {
-            streamNotes << QStringLiteral("subtitle #%1 (%2) left out: %3").arg(s.Index).arg(s.Codec, why);
+            plan.Notes << QStringLiteral("subtitle #%1 (%2) left out: %3").arg(s.Index).arg(s.Codec, why);
             continue;
         }
-        subtitleWords << QStringLiteral("-map") << QStringLiteral("0:%1").arg(s.Index)
-                      << QStringLiteral("-c:s:%1").arg(subtitleIndex++) << target;
-        subtitleKept << &s;
-        streamNotes << (target == QLatin1String("copy")
+        plan.Words << QStringLiteral("-map") << QStringLiteral("0:%1").arg(s.Index)
+                   << QStringLiteral("-c:s:%1").arg(plan.Kept++) << target;
+        plan.Notes << (target == QLatin1String("copy")
                            ? QStringLiteral("subtitle #%1 (%2): copied").arg(s.Index).arg(s.Codec)
                            : QStringLiteral("subtitle #%1 (%2): converted to %3").arg(s.Index).arg(s.Codec, target));
     }
+    return plan;
+}
 
-    // ---- the picture
-    QStringList deinterlace, otherFilters, sizeFilters, aspectWords;
-    for (const QString &f : std::as_const(filters)) {
-        (isDeinterlace(f) ? deinterlace : otherFilters) << f;
+namespace {
+
+// A size the user asked for ("-s WxH"): rounded to even where the encoder needs it, with
+// the frame's shape (the aspect asked for, a DVD's flag, or square pixels), and the
+// picture scaled into it, padded where its shape differs.
+void fitIntoSize(const MediaStream &video, const PlanWords &words, int fw, int fh, FramePlan &frame)
+{
+    const bool even = !words.Gif;
+    const double shape = video.displayAspect();
+    if (even && (fw % 2 || fh % 2)) {
+        int ew, eh;
+        NearestEvenSize(fw, fh, &ew, &eh);
+        frame.Notes << QStringLiteral("size %1x%2 rounded to %3x%4").arg(fw).arg(fh).arg(ew).arg(eh);
+        fw = ew;
+        fh = eh;
     }
-    const bool encodesVideo = !videoOut.isEmpty() && videoCodec != QLatin1String("copy");
-    QString sizeWordValue = size;  // "-s" kept only when it is not understood
-    if (encodesVideo && video->Width > 0 && video->Height > 0) {
-        const bool even = !gif;
-        const double shape = video->displayAspect();
-        const int sw = video->uprightWidth(), sh = video->uprightHeight();
-        int fw = 0, fh = 0;
-        if (!size.isEmpty() && parseSize(size, &fw, &fh)) {
-            sizeWordValue.clear();
-            if (even && (fw % 2 || fh % 2)) {
-                int ew, eh;
-                NearestEvenSize(fw, fh, &ew, &eh);
-                plan.Notes << QStringLiteral("size %1x%2 rounded to %3x%4").arg(fw).arg(fh).arg(ew).arg(eh);
-                fw = ew;
-                fh = eh;
-            }
-            // The frame's shape: the aspect asked for, a DVD's flag, or square pixels.
-            qint64 an = fw, ad = fh;
-            if (!aspect.isEmpty() && parseRatio(aspect, &an, &ad)) {
-                aspectWords << QStringLiteral("-aspect") << aspect;
-            } else if (dvd) {
-                const bool wide = std::abs(std::log(shape / (16.0 / 9))) < std::abs(std::log(shape / (4.0 / 3)));
-                an = wide ? 16 : 4;
-                ad = wide ? 9 : 3;
-                aspectWords << QStringLiteral("-aspect") << (wide ? QStringLiteral("16:9") : QStringLiteral("4:3"));
-                plan.Notes << QStringLiteral("DVD picture shape %1 (the closer to the source's)")
-                                  .arg(wide ? QStringLiteral("16:9") : QStringLiteral("4:3"));
-            } else {
-                an = fw;
-                ad = fh;
-            }
-            const double frameShape = double(an) / ad;
-            const double pixel = frameShape * fh / fw;  // the frame's pixel shape
-            const double inPixels = shape / pixel;      // the picture's width / height in pixels
-            int pw = fw, ph = fh;
-            QString padding;
-            if (std::abs(std::log(inPixels / (double(fw) / fh))) > 0.01) {
-                if (inPixels > double(fw) / fh) {
-                    ph = std::min(fh, roundTo(fw / inPixels, even));
-                    padding = QStringLiteral("letterbox");
-                } else {
-                    pw = std::min(fw, roundTo(fh * inPixels, even));
-                    padding = QStringLiteral("pillarbox");
-                }
-            }
-            sizeFilters << QStringLiteral("scale=%1:%2").arg(pw).arg(ph);
-            if (!padding.isEmpty()) {
-                const int x = ((fw - pw) / 2) & ~1, y = ((fh - ph) / 2) & ~1;
-                sizeFilters << QStringLiteral("pad=%1:%2:%3:%4").arg(fw).arg(fh).arg(x).arg(y);
-                plan.Notes << QStringLiteral("padded to %1x%2 (%3)").arg(fw).arg(fh).arg(padding);
-            } else if (fw != sw || fh != sh) {
-                plan.Notes << QStringLiteral("scaled to %1x%2").arg(fw).arg(fh);
-            }
-            sizeFilters << QStringLiteral("setsar=%1").arg(ratioText(an * fh, ad * fw));
-            plan.Width = fw;
-            plan.Height = fh;
-            plan.FrameAspect = frameShape;
-            plan.PictureAspect = double(pw) * pixel / ph;
-        } else if (size.isEmpty()) {
-            qint64 an = 0, ad = 0;
-            const bool asked = !aspect.isEmpty() && parseRatio(aspect, &an, &ad);
-            if (asked)
-                aspectWords << QStringLiteral("-aspect") << aspect;
-            int w = sw, h = sh;
-            if (even && (w % 2 || h % 2)) {
-                NearestEvenSize(sw, sh, &w, &h);
-                // The scale filter keeps the shape shown by adjusting the pixel shape.
-                sizeFilters << QStringLiteral("scale=%1:%2").arg(w).arg(h);
-                plan.Notes << QStringLiteral("size %1x%2 rounded to %3x%4").arg(sw).arg(sh).arg(w).arg(h);
-            }
-            if (!gif) {
-                plan.Width = w;
-                plan.Height = h;
-            }
-            plan.FrameAspect = asked ? double(an) / ad : shape;
-            plan.PictureAspect = plan.FrameAspect;
+    qint64 an = fw, ad = fh;
+    if (!words.Aspect.isEmpty() && parseRatio(words.Aspect, &an, &ad)) {
+        frame.Words << QStringLiteral("-aspect") << words.Aspect;
+    } else if (words.Dvd) {
+        const bool wide = std::abs(std::log(shape / (16.0 / 9))) < std::abs(std::log(shape / (4.0 / 3)));
+        an = wide ? 16 : 4;
+        ad = wide ? 9 : 3;
+        frame.Words << QStringLiteral("-aspect") << (wide ? QStringLiteral("16:9") : QStringLiteral("4:3"));
+        frame.Notes << QStringLiteral("DVD picture shape %1 (the closer to the source's)")
+                           .arg(wide ? QStringLiteral("16:9") : QStringLiteral("4:3"));
+    } else {
+        an = fw;
+        ad = fh;
+    }
+    const double frameShape = double(an) / ad;
+    const double pixel = frameShape * fh / fw;  // the frame's pixel shape
+    const double inPixels = shape / pixel;      // the picture's width / height in pixels
+    int pw = fw, ph = fh;
+    QString padding;
+    if (std::abs(std::log(inPixels / (double(fw) / fh))) > 0.01) {
+        if (inPixels > double(fw) / fh) {
+            ph = std::min(fh, roundTo(fw / inPixels, even));
+            padding = QStringLiteral("letterbox");
+        } else {
+            pw = std::min(fw, roundTo(fh * inPixels, even));
+            padding = QStringLiteral("pillarbox");
         }
-        if (video->Rotation != 0)
-            plan.Notes << streamName(*video) + QStringLiteral(": turned upright (rotated %1 degrees)").arg(video->Rotation);
-    } else if (!aspect.isEmpty()) {
-        aspectWords << QStringLiteral("-aspect") << aspect;
     }
+    frame.Filters << QStringLiteral("scale=%1:%2").arg(pw).arg(ph);
+    if (!padding.isEmpty()) {
+        const int x = ((fw - pw) / 2) & ~1, y = ((fh - ph) / 2) & ~1;
+        frame.Filters << QStringLiteral("pad=%1:%2:%3:%4").arg(fw).arg(fh).arg(x).arg(y);
+        frame.Notes << QStringLiteral("padded to %1x%2 (%3)").arg(fw).arg(fh).arg(padding);
+    } else if (fw != video.uprightWidth() || fh != video.uprightHeight()) {
+        frame.Notes << QStringLiteral("scaled to %1x%2").arg(fw).arg(fh);
+    }
+    frame.Filters << QStringLiteral("setsar=%1").arg(ratioText(an * fh, ad * fw));
+    frame.Width = fw;
+    frame.Height = fh;
+    frame.FrameAspect = frameShape;
+    frame.PictureAspect = double(pw) * pixel / ph;
+}
 
+// No size asked for: the source's, rounded to even where the encoder needs it (the scale
+// filter keeps the shape shown by adjusting the pixel shape).
+void keepSourceSize(const MediaStream &video, const PlanWords &words, FramePlan &frame)
+{
+    const int sw = video.uprightWidth(), sh = video.uprightHeight();
+    qint64 an = 0, ad = 0;
+    const bool asked = !words.Aspect.isEmpty() && parseRatio(words.Aspect, &an, &ad);
+    if (asked)
+        frame.Words << QStringLiteral("-aspect") << words.Aspect;
+    int w = sw, h = sh;
+    if (!words.Gif && (w % 2 || h % 2)) {
+        NearestEvenSize(sw, sh, &w, &h);
+        frame.Filters << QStringLiteral("scale=%1:%2").arg(w).arg(h);
+        frame.Notes << QStringLiteral("size %1x%2 rounded to %3x%4").arg(sw).arg(sh).arg(w).arg(h);
+    }
+    if (!words.Gif) {
+        frame.Width = w;
+        frame.Height = h;
+    }
+    frame.FrameAspect = asked ? double(an) / ad : video.displayAspect();
+    frame.PictureAspect = frame.FrameAspect;
+}
+
+}  // namespace
+
+FramePlan FitFrame(const MediaStream *video, const PlanWords &words)
+{
+    FramePlan frame;
+    if (!video || video->Width <= 0 || video->Height <= 0) {
+        if (!words.Size.isEmpty())
+            frame.Words << QStringLiteral("-s") << words.Size;
+        if (!words.Aspect.isEmpty())
+            frame.Words << QStringLiteral("-aspect") << words.Aspect;
+        return frame;
+    }
+    int fw = 0, fh = 0;
+    if (!words.Size.isEmpty() && parseSize(words.Size, &fw, &fh))
+        fitIntoSize(*video, words, fw, fh, frame);
+    else if (words.Size.isEmpty())
+        keepSourceSize(*video, words, frame);
+    else
+        frame.Words << QStringLiteral("-s") << words.Size;  // a size the plan does not read goes as it is
+    if (video->Rotation != 0)
+        frame.Notes << streamName(*video) + QStringLiteral(": turned upright (rotated %1 degrees)").arg(video->Rotation);
+    return frame;
+}
+
+FilterPlan BuildFilterChain(const MediaInfo &media, const PlanWords &words, const StreamMap &streams,
+                            const QStringList &frameFilters, bool encodesVideo, const QString &source)
+{
+    FilterPlan plan;
+    QStringList deinterlace, others;
+    for (const QString &f : words.Filters)
+        (isDeinterlace(f) ? deinterlace : others) << f;
+    const QList<MediaStream> subtitles = media.streamsOf(MediaStream::Subtitle);
     // Burning a subtitle in: text through the subtitle renderer, pictures laid over.
-    QString complexChain;
-    if (burn && encodesVideo) {
-        if (IsTextSubtitle(burn->Codec)) {
+    if (streams.HasBurnIn && encodesVideo) {
+        const MediaStream &burn = streams.BurnIn;
+        if (IsTextSubtitle(burn.Codec)) {
             int si = 0;  // its place among the subtitle streams, as the renderer counts them
-            while (si < subtitles.size() && &subtitles[si] != burn)
+            while (si < subtitles.size() && !sameStream(subtitles[si], burn))
                 ++si;
             deinterlace << QStringLiteral("subtitles=filename=%1:si=%2").arg(FilterPathValue(source)).arg(si);
-            plan.Notes << BurnInNote(*burn);
-        } else if (IsPictureSubtitle(burn->Codec)) {
+            plan.Notes << BurnInNote(burn);
+        } else if (IsPictureSubtitle(burn.Codec)) {
             // A picture subtitle lasts until its own end time (a DVB one often 30 s on): the
             // picture ends with the video.
-            complexChain = QStringLiteral("[0:%1][0:%2]overlay=(W-w)/2:(H-h)/2:shortest=1").arg(video->Index).arg(burn->Index);
-            plan.Notes << BurnInNote(*burn);
+            plan.Overlay = QStringLiteral("[0:%1][0:%2]overlay=(W-w)/2:(H-h)/2:shortest=1")
+                               .arg(media.mainVideo()->Index)
+                               .arg(burn.Index);
+            plan.Notes << BurnInNote(burn);
         } else {
-            plan.Notes << QStringLiteral("subtitle #%1 (%2) left out: it cannot be burnt in").arg(burn->Index).arg(burn->Codec);
+            plan.Notes << QStringLiteral("subtitle #%1 (%2) left out: it cannot be burnt in").arg(burn.Index).arg(burn.Codec);
         }
-    } else if (subtitlesMapped && subtitleCodec == QLatin1String(BurnInCodec) && subtitles.isEmpty()) {
+    } else if (streams.SubtitlesMapped && words.SubtitleCodec == QLatin1String(BurnInCodec) && subtitles.isEmpty()) {
         plan.Notes << QStringLiteral("no subtitle to burn in");
     }
-    const QStringList chain = deinterlace + otherFilters + sizeFilters;
+    plan.Chain = deinterlace + others + frameFilters;
+    return plan;
+}
 
-    // ---- the words
+namespace {
+
+// The encoder's words: the streams by index (the main video through the graph when a
+// subtitle is laid over it), the profile's other words, the filters, the frame's words
+// and the subtitles'.
+QStringList optionWords(const MediaInfo &media, const PlanWords &words, const StreamMap &streams,
+                        const FramePlan &frame, const FilterPlan &filters, const SubtitlePlan &subtitles)
+{
+    const MediaStream *video = media.mainVideo();
+    const QString chain = filters.Chain.join(QLatin1Char(','));
     QStringList out;
-    for (const MediaStream *s : std::as_const(videoOut)) {
-        if (!complexChain.isEmpty() && s == video)
+    for (const MediaStream &s : streams.Video) {
+        if (!filters.Overlay.isEmpty() && video && sameStream(s, *video))
             continue;
-        out << QStringLiteral("-map") << QStringLiteral("0:%1").arg(s->Index);
+        out << QStringLiteral("-map") << QStringLiteral("0:%1").arg(s.Index);
     }
-    if (!complexChain.isEmpty()) {
-        const QString graph = complexChain + (chain.isEmpty() ? QString() : QLatin1Char(',') + chain.join(QLatin1Char(',')))
-                              + QStringLiteral("[v]");
+    if (!filters.Overlay.isEmpty()) {
+        const QString graph = filters.Overlay + (chain.isEmpty() ? QString() : QLatin1Char(',') + chain) + QStringLiteral("[v]");
         out << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[v]");
     }
-    for (const MediaStream *s : std::as_const(audioOut))
-        out << QStringLiteral("-map") << QStringLiteral("0:%1").arg(s->Index);
-    for (const QString &m : std::as_const(unknownMaps))
+    for (const MediaStream &s : streams.Audio)
+        out << QStringLiteral("-map") << QStringLiteral("0:%1").arg(s.Index);
+    for (const QString &m : streams.UnknownMaps)
         out << QStringLiteral("-map") << m;
-    for (const Word &w : std::as_const(kept)) {
-        out << w.name;
-        if (!w.flag)
-            out << w.value;
-    }
-    if (complexChain.isEmpty() && !chain.isEmpty())
-        out << QStringLiteral("-vf") << chain.join(QLatin1Char(','));
-    if (!sizeWordValue.isEmpty())
-        out << QStringLiteral("-s") << sizeWordValue;
-    out << aspectWords << subtitleWords;
-    plan.Options = out;
+    out << words.Kept;
+    if (filters.Overlay.isEmpty() && !chain.isEmpty())
+        out << QStringLiteral("-vf") << chain;
+    out << frame.Words << subtitles.Words;
+    return out;
+}
 
-    // The notes: each stream that goes into the output, what is left out, then the picture.
+// Each stream that goes into the output, what is left out, then the picture.
+QStringList planNotes(const MediaInfo &media, const PlanWords &words, const StreamMap &streams,
+                      const FramePlan &frame, const FilterPlan &filters, const SubtitlePlan &subtitles)
+{
     QStringList notes;
-    for (const MediaStream *s : std::as_const(videoOut))
-        notes << streamName(*s) + (videoCodec == QLatin1String("copy") ? QStringLiteral(": copied")
-                                                                       : QStringLiteral(": converted"));
-    for (const MediaStream *s : std::as_const(audioOut))
-        notes << streamName(*s) + QStringLiteral(": converted");
-    notes << streamNotes;
+    for (const MediaStream &s : streams.Video)
+        notes << streamName(s) + (words.VideoCodec == QLatin1String("copy") ? QStringLiteral(": copied")
+                                                                             : QStringLiteral(": converted"));
+    for (const MediaStream &s : streams.Audio)
+        notes << streamName(s) + QStringLiteral(": converted");
+    notes << subtitles.Notes;
     for (const MediaStream &s : media.Streams) {
         if (s.Type == MediaStream::Video && s.AttachedPicture)
             notes << streamName(s) + QStringLiteral(" left out: cover art");
     }
-    plan.Notes = notes + plan.Notes;
-    if (unknownMaps.isEmpty()) {
-        plan.VideoStreams = videoOut.size();
-        plan.AudioStreams = audioOut.size();
-        plan.SubtitleStreams = subtitleKept.size();
+    return notes + frame.Notes + filters.Notes;
+}
+
+}  // namespace
+
+MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, const QString &outputExt,
+                         const QString &source)
+{
+    MediaPlan plan;
+    plan.Options = wordList;
+    if (!media.Described)
+        return plan;
+    const PlanWords words = ReadPlanWords(wordList, outputExt);
+    plan.Reason = RefusalReason(media, words);
+    plan.Refused = !plan.Reason.isEmpty();
+    if (plan.Refused)
+        return plan;
+    const StreamMap streams = MapStreams(media, words);
+    const SubtitlePlan subtitles = PlanSubtitles(streams.Subtitles, words);
+    const bool encodesVideo = !streams.Video.isEmpty() && words.VideoCodec != QLatin1String("copy");
+    const FramePlan frame = FitFrame(encodesVideo ? media.mainVideo() : nullptr, words);
+    const FilterPlan filters = BuildFilterChain(media, words, streams, frame.Filters, encodesVideo, source);
+    plan.Options = optionWords(media, words, streams, frame, filters, subtitles);
+    plan.Notes = planNotes(media, words, streams, frame, filters, subtitles);
+    plan.Width = frame.Width;
+    plan.Height = frame.Height;
+    plan.FrameAspect = frame.FrameAspect;
+    plan.PictureAspect = frame.PictureAspect;
+    if (streams.UnknownMaps.isEmpty()) {
+        plan.VideoStreams = streams.Video.size();
+        plan.AudioStreams = streams.Audio.size();
+        plan.SubtitleStreams = subtitles.Kept;
     }
     return plan;
 }

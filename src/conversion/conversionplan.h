@@ -43,6 +43,72 @@ int BurnInPick(const QList<MediaStream> &subtitles);
 MediaPlan PlanConversion(const MediaInfo &media, const QStringList &words, const QString &outputExt,
                          const QString &source);
 
+// ---- The plan's steps, in the order PlanConversion takes them; each a pure function.
+
+// The profile's option words sorted by what the plan does with them, and what the output is.
+struct PlanWords
+{
+    QStringList Maps;      // every "-map" value, in order
+    QStringList Filters;   // every "-vf" / "-filter:v" chain, in order
+    QString SubtitleCodec, Size, Aspect, VideoCodec, Format;  // "-c:s", "-s", "-aspect", the first "-c:v", "-f"
+    bool NoVideo = false, NoAudio = false, NoSubtitles = false;  // "-vn", "-an", "-sn"
+    QStringList Kept;      // every other word, passed on as it is
+    QString Ext;           // the output's extension, lower case with its dot
+    bool Gif = false;      // an animated picture (no even size needed)
+    bool Dvd = false;      // a DVD stream (its frame has a 4:3 or 16:9 flag)
+};
+PlanWords ReadPlanWords(const QStringList &words, const QString &outputExt);
+
+// Why the task cannot be done ("the source has no audio track"); empty when it can.
+QString RefusalReason(const MediaInfo &media, const PlanWords &words);
+
+// The source's streams that go into the output, chosen by the "-map" selectors (without
+// one, the first video and the first audio).
+struct StreamMap
+{
+    QList<MediaStream> Video, Audio;
+    QList<MediaStream> Subtitles;  // those to keep as subtitles
+    bool SubtitlesMapped = false;  // a selector asked for subtitles
+    bool HasBurnIn = false;
+    MediaStream BurnIn;            // with HasBurnIn: the subtitle to draw into the picture
+    QStringList UnknownMaps;       // selectors the plan does not read, passed on as they are
+};
+StreamMap MapStreams(const MediaInfo &media, const PlanWords &words);
+
+// What becomes of each subtitle kept: copied, converted to the codec asked for or the one
+// the container takes, or left out (with why).
+struct SubtitlePlan
+{
+    QStringList Words;  // "-map 0:N -c:s:K codec" per subtitle kept
+    QStringList Notes;
+    int Kept = 0;
+};
+SubtitlePlan PlanSubtitles(const QList<MediaStream> &subtitles, const PlanWords &words);
+
+// The frame the video encoder is given: the size asked for (even where the encoder needs
+// it) with the picture fitted and padded into it, or the source's size made even.
+// video: the main video when it is encoded, else nullptr (the words then go as they are).
+struct FramePlan
+{
+    QStringList Filters;  // scale, pad and setsar, for the end of the chain
+    QStringList Words;    // "-aspect", and a "-s" the plan does not read
+    QStringList Notes;
+    int Width = 0, Height = 0;  // as MediaPlan's
+    double FrameAspect = 0, PictureAspect = 0;
+};
+FramePlan FitFrame(const MediaStream *video, const PlanWords &words);
+
+// The one filter chain: deinterlacing first, a text subtitle burnt in, the profile's other
+// filters, then the frame's; a picture subtitle burnt in is laid over the video in a graph.
+struct FilterPlan
+{
+    QStringList Chain;
+    QString Overlay;  // the graph's start ("[0:V][0:S]overlay=..."); empty without one
+    QStringList Notes;
+};
+FilterPlan BuildFilterChain(const MediaInfo &media, const PlanWords &words, const StreamMap &streams,
+                            const QStringList &frameFilters, bool encodesVideo, const QString &source);
+
 // Why a task of this source would be refused under the profile's option words (the plan's
 // reason); empty when it would not be, or when the source was not described.
 QString PlanRefusal(const MediaInfo &media, const QStringList &words, const QString &outputExt);

@@ -1,6 +1,6 @@
 #include "conversion/probe.h"
 
-#include "conversion/batchrun.h"
+#include "conversion/encoderargs.h"
 #include "conversion/encoderchannel.h"
 #include "conversion/encoderprocess.h"
 

@@ -7,7 +7,6 @@
 #include "shell/product.h"
 #include "shell/ui/processform.h"
 
-#include <QMessageBox>
 #include <algorithm>
 
 
@@ -28,12 +27,6 @@ bool OrvelleApplication::notify(QObject *receiver, QEvent *event)
 }
 
 void UseProgramStyle() { QApplication::setStyle(new ProgramStyle); }
-
-void ShowErrorMessage(const QString &text)
-{
-    QMessageBox box(QMessageBox::Critical, Product::Name, text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
-}
 
 OrvelleWindows CreateWindows(const QString &appDir, const QStringList &args)
 {

@@ -1,10 +1,10 @@
 // Preferences and the openers of the settings and about dialogs.
-#include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "profiles/newinifile.h"
 #include "settings/preferences.h"
 #include "settings/ui/settingform.h"
 #include "shell/ui/aboutform.h"
+#include "shell/ui/reporterrors.h"
 
 #include <QComboBox>
 #include <QLineEdit>

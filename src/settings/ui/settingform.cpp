@@ -1,6 +1,5 @@
 #include "settings/ui/settingform.h"
 
-#include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "profiles/newinifile.h"
 #include "profiles/ui/editorstack.h"
@@ -8,6 +7,7 @@
 #include "shell/apperror.h"
 #include "shell/ui/drawnicons.h"
 #include "shell/ui/folderpicker.h"
+#include "shell/ui/reporterrors.h"
 #include "tasks/taskrecord.h"
 
 #include <QCheckBox>
