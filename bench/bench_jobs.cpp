@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,21 +27,6 @@ namespace {
 
 
 
-// Milliseconds of a program's run to its end; -1 when it failed.
-qint64 timed(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardInputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), p.readAll().right(2000).constData());
-        return -1;
-    }
-    return clock.elapsed();
-}
 
 
 enum Side { Jobs1, Jobs2, Parallel };
@@ -87,7 +71,7 @@ int main(int argc, char *argv[])
     encoderArgs.replaceInStrings(QStringLiteral("/@output@"), outParallel + QStringLiteral("{/.}.mp4"));
     const QStringList parallelArgs = QStringList{QStringLiteral("-j2"), QStringLiteral("--will-cite"), Bench::ffmpegPath()}
                                      + encoderArgs + QStringList{QStringLiteral(":::")} + sources;
-    timed(cli, cliArgs(2));  // warm-up: caches and the encoder's libraries
+    Bench::timed(cli, cliArgs(2));  // warm-up: caches and the encoder's libraries
 
     qint64 total[3] = {0, 0, 0};
     std::vector<double> speedUps, againstParallel;
@@ -95,7 +79,7 @@ int main(int argc, char *argv[])
         qint64 ms[3] = {0, 0, 0};
         for (int k = 0; k < 3; ++k) {
             const Side side = static_cast<Side>((k + r) % 3);
-            ms[side] = side == Parallel ? timed(parallel, parallelArgs) : timed(cli, cliArgs(side == Jobs1 ? 1 : 2));
+            ms[side] = side == Parallel ? Bench::timed(parallel, parallelArgs) : Bench::timed(cli, cliArgs(side == Jobs1 ? 1 : 2));
             if (ms[side] < 0)
                 return 1;
             total[side] += ms[side];

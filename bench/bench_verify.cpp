@@ -9,29 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
-
-namespace {
-// Milliseconds of a program's run to its end; -1 when it failed.
-qint64 timed(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardInputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), p.readAll().right(2000).constData());
-        return -1;
-    }
-    return clock.elapsed();
-}
-}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -60,7 +41,7 @@ int main(int argc, char *argv[])
         qint64 times[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
             const bool verify = (round + k) % 2 == 1;
-            const qint64 ms = timed(cli, base + (verify ? QStringList{QStringLiteral("--verify")} : QStringList()) + sources);
+            const qint64 ms = Bench::timed(cli, base + (verify ? QStringList{QStringLiteral("--verify")} : QStringList()) + sources);
             if (ms < 0)
                 return 1;
             times[verify ? 1 : 0] = ms;

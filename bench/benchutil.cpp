@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -135,6 +136,22 @@ QString makeShippedCliProgramDir(const QString &dir)
     if (appDir.isEmpty() || !copyFile(builtAppDir() + QStringLiteral("orvelle-cli"), cli))
         return QString();
     return cli;
+}
+
+// Milliseconds of a program's run to its end; -1 when it failed.
+qint64 timed(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), p.readAll().right(2000).constData());
+        return -1;
+    }
+    return clock.elapsed();
 }
 
 QStringList makeClips(const QString &folder, int count, int seconds, const QString &size)

@@ -39,6 +39,10 @@ QString makeShippedCliProgramDir(const QString &dir);
 // message) when one could not be made.
 QStringList makeClips(const QString &folder, int count, int seconds, const QString &size);
 
+// Milliseconds of a program's run to its end (its output thrown away, printed when it
+// fails); -1 when it failed.
+qint64 timed(const QString &program, const QStringList &args);
+
 // "1.23 0.98 0.75": the 1, 5 and 15 minute load averages.
 QString loadAverage();
 // The system's monotonic clock in nanoseconds (the same clock in every process).
