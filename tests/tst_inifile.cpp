@@ -57,6 +57,14 @@ private Q_SLOTS:
                                       << QByteArray("x");
         QTest::newRow("bytes kept") << QByteArray("[S]\nk=\xe9t\xc3\xa9\n") << QByteArray("S") << QByteArray("k")
                                     << QByteArray("\xe9t\xc3\xa9");
+        QTest::newRow("header mid-line") << QByteArray("x=[S]k=1\nk=2\n") << QByteArray("S") << QByteArray("k")
+                                         << QByteArray("1");
+        QTest::newRow("empty lines") << QByteArray("[S]\n\n\nk=1\n") << QByteArray("S") << QByteArray("k")
+                                     << QByteArray("1");
+        QTest::newRow("last line, no end") << QByteArray("[S]\nj=0\nk=1") << QByteArray("S") << QByteArray("k")
+                                           << QByteArray("1");
+        QTest::newRow("key spans lines") << QByteArray("[S]\na\nb=1\n") << QByteArray("S") << QByteArray("a\r\nb")
+                                         << QByteArray("x");
         QTest::newRow("only A-Z fold") << QByteArray("[S]\n\xc3\x89t=1\n") << QByteArray("S") << QByteArray("\xc3\xa9t")
                                        << QByteArray("x");
     }
@@ -68,6 +76,24 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         TNewInifile store(file(text));
         QCOMPARE(store.ReadString(section, key, QByteArray("x")), expected);
+        // The quick read gives what the section's lines give, one by one.
+        QCOMPARE(TNewInifile::FindKeyValue(key, TNewInifile::SplitLines(store.GetSectionText(section)), "x"), expected);
+    }
+
+    // Reads between writes see each write, also reads of the same key before and after.
+    void readsFollowWrites()
+    {
+        TNewInifile store(file("[S]\r\nk=1\r\n[T]\r\nk=9\r\n"));
+        QCOMPARE(store.ReadString("S", "k", "x"), QByteArray("1"));
+        store.WriteString("S", "k", "2");
+        QCOMPARE(store.ReadString("S", "k", "x"), QByteArray("2"));
+        store.WriteString("S", "new", "3");
+        QCOMPARE(store.ReadString("S", "new", "x"), QByteArray("3"));
+        store.WriteString("U", "k", "[a]");
+        QCOMPARE(store.ReadString("U", "k", "x"), QByteArray(""));
+        QCOMPARE(store.ReadString("T", "k", "x"), QByteArray("9"));
+        QCOMPARE(store.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("2"));
+        QCOMPARE(store.WholeText(), QByteArray("[S]\r\nnew=3\r\nk=2\r\n[T]\r\nk=9\r\n[U]\r\nk=[a]\r\n"));
     }
 
     void typedReads_data()

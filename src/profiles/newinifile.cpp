@@ -92,18 +92,32 @@ QByteArray TNewInifile::WholeText() const
     return text;
 }
 
+const QByteArray &TNewInifile::FoldedText() const
+{
+    if (!m_textValid) {
+        m_text = WholeText();
+        m_folded = FoldAscii(m_text);
+        m_textValid = true;
+    }
+    return m_folded;
+}
+
+TNewInifile::Span TNewInifile::SectionSpan(const QByteArray &section) const
+{
+    const QByteArray &folded = FoldedText();
+    const QByteArray header = FoldAscii("[" + section + "]");
+    const int at = folded.indexOf(header);
+    if (at < 0)
+        return {-1, -1};
+    const int start = at + header.size();
+    const int bracket = folded.indexOf('[', start);
+    return {start, bracket >= 0 ? bracket : int(folded.size())};
+}
+
 QByteArray TNewInifile::GetSectionText(const QByteArray &section) const
 {
-    const QByteArray text = WholeText();
-    const QByteArray header = FoldAscii("[" + section + "]");
-    const int at = FoldAscii(text).indexOf(header);
-    if (at < 0)
-        return QByteArray();
-    QByteArray rest = text.mid(at + header.size());
-    const int bracket = rest.indexOf('[');
-    if (bracket >= 0)
-        rest.truncate(bracket);
-    return rest;
+    const Span span = SectionSpan(section);
+    return span.start < 0 ? QByteArray() : m_text.mid(span.start, span.end - span.start);
 }
 
 QByteArray TNewInifile::FindKeyValue(const QByteArray &key, const QList<QByteArray> &lines, const QByteArray &def)
@@ -140,7 +154,27 @@ int TNewInifile::FindKeyLine(const QByteArray &section, const QByteArray &key) c
 
 QByteArray TNewInifile::ReadString(const QByteArray &section, const QByteArray &key, const QByteArray &def) const
 {
-    return FindKeyValue(key, SplitLines(GetSectionText(section)), def);
+    // The same answer as FindKeyValue over the section's lines, found in the folded text
+    // kept between reads: a profile is read key by key, ninety reads when it is loaded.
+    // The section's text holds no '[' and its lines are joined by CR LF (a stored line
+    // holds neither CR nor LF), so each line is the stretch between two CR LFs.
+    const Span span = SectionSpan(section);
+    if (span.start < 0)
+        return def;
+    const QByteArrayView folded(m_folded);
+    const QByteArray needle = FoldAscii(key + "=");
+    for (qsizetype pos = span.start; pos < span.end;) {
+        qsizetype lineEnd = folded.indexOf(QByteArrayView("\r\n"), pos);
+        if (lineEnd < 0 || lineEnd > span.end)
+            lineEnd = span.end;
+        const qsizetype p = folded.sliced(pos, lineEnd - pos).indexOf(needle);
+        if (p >= 0) {
+            const qsizetype from = pos + p + needle.size();
+            return m_text.mid(from, lineEnd - from);
+        }
+        pos = lineEnd + 2;
+    }
+    return def;
 }
 
 int TNewInifile::ReadInteger(const QByteArray &section, const QByteArray &key, int def) const
@@ -186,12 +220,13 @@ void TNewInifile::WriteString(const QByteArray &section, const QByteArray &key, 
     const QByteArray name = OneLine(section);
     const QByteArray line = OneLine(key) + "=" + OneLine(value);
     const int a = FindSectionLine(name);
+    const int k = a < 0 ? -1 : FindKeyLine(name, OneLine(key));
+    m_textValid = false;
     if (a < 0) {
         m_lines.append("[" + name + "]");
         m_lines.append(line);
         return;
     }
-    const int k = FindKeyLine(name, OneLine(key));
     if (k < 0 || a + k >= m_lines.size())
         m_lines.insert(a + 1, line);
     else

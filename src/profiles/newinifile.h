@@ -85,8 +85,20 @@ public:
     int FindKeyLine(const QByteArray &section, const QByteArray &key) const;
 
 private:
+    // Where a section's text lies in the whole text: from after its header to the next
+    // '[' (or the end); start is -1 when there is no such section.
+    struct Span
+    {
+        int start, end;
+    };
+    Span SectionSpan(const QByteArray &section) const;
+    // The whole text with A-Z folded, kept (with the whole text in m_text) until a write.
+    const QByteArray &FoldedText() const;
+
     QString m_fileName;
     QList<QByteArray> m_lines;
+    mutable QByteArray m_text, m_folded;
+    mutable bool m_textValid = false;
 };
 
 // Writes the store's file and releases it: the store's end of life. A null store is

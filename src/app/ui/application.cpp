@@ -26,7 +26,13 @@ bool OrvelleApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void UseProgramStyle() { QApplication::setStyle(new ProgramStyle); }
+void UseProgramStyle()
+{
+    QApplication::setStyle(new ProgramStyle);
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    QApplication::setFont(font);
+}
 
 OrvelleWindows CreateWindows(const QString &appDir, const QStringList &args)
 {

@@ -22,7 +22,8 @@ public:
 
 // The program's look (ProgramStyle): Fusion, with the tool bar's overflow button and the
 // group box frame drawn by the program, and the parts painted again and again during a run
-// put together from pieces drawn once.
+// put together from pieces drawn once. Its text is 8 points in every window, message boxes
+// and menus included: one size of the font is loaded, not the desktop's and the program's.
 void UseProgramStyle();
 
 struct OrvelleWindows

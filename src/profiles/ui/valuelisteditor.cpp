@@ -215,11 +215,13 @@ private:
 
 TValueListEditor::TValueListEditor(QWidget *parent) : QTableView(parent), m_model(&m_rows)
 {
+    // The headers are hidden before the model comes: a shown header measures every
+    // section's text as the model arrives.
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
     setModel(&m_model);
     setItemDelegate(new RowsDelegate(this));
-    horizontalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(0);
-    verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(EditorRows::RowHeight + 1);
