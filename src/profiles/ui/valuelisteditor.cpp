@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -213,21 +212,11 @@ private:
 
 }  // namespace
 
-TValueListEditor::TValueListEditor(QWidget *parent) : QTableView(parent), m_model(&m_rows)
+TValueListEditor::TValueListEditor(QWidget *parent) : QAbstractItemView(parent), m_model(&m_rows)
 {
-    // The headers are hidden before the model comes: a shown header measures every
-    // section's text as the model arrives.
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
     setModel(&m_model);
     setItemDelegate(new RowsDelegate(this));
-    horizontalHeader()->setMinimumSectionSize(0);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(EditorRows::RowHeight + 1);
     setFrameShape(QFrame::NoFrame);
-    setShowGrid(true);
-    setWordWrap(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -238,6 +227,124 @@ TValueListEditor::TValueListEditor(QWidget *parent) : QTableView(parent), m_mode
     connect(&m_rows, &EditorRows::heightChanged, this, [this](int px) { setFixedHeight(px); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, &TValueListEditor::restoreCurrentCell);
     restoreCurrentCell();
+}
+
+int TValueListEditor::rowHeight(int row) const
+{
+    return row >= 0 && row < m_model.rowCount() ? EditorRows::RowHeight + 1 : 0;
+}
+
+int TValueListEditor::columnWidth(int column) const
+{
+    if (column == 0)
+        return m_keyWidth;
+    return column == 1 ? std::max(0, viewport()->width() - m_keyWidth) : 0;
+}
+
+int TValueListEditor::columnViewportPosition(int column) const
+{
+    if (column == 0)
+        return 0;
+    return column == 1 ? m_keyWidth : -1;
+}
+
+int TValueListEditor::columnAt(int x) const
+{
+    if (x < 0 || x >= m_keyWidth + columnWidth(1))
+        return -1;
+    return x < m_keyWidth ? 0 : 1;
+}
+
+int TValueListEditor::rowAt(int y) const
+{
+    const int row = y >= 0 ? y / (EditorRows::RowHeight + 1) : -1;
+    return row < m_model.rowCount() ? row : -1;
+}
+
+QRect TValueListEditor::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != &m_model)
+        return QRect();
+    // A cell leaves its right and bottom pixel to the grid line.
+    return QRect(columnViewportPosition(index.column()), index.row() * rowHeight(index.row()),
+                 columnWidth(index.column()) - 1, rowHeight(index.row()) - 1);
+}
+
+void TValueListEditor::scrollTo(const QModelIndex &, ScrollHint)
+{
+    // Every row is on view: the editor is as high as its rows.
+}
+
+QModelIndex TValueListEditor::indexAt(const QPoint &point) const
+{
+    const int row = rowAt(point.y());
+    const int column = columnAt(point.x());
+    return row >= 0 && column >= 0 ? m_model.index(row, column) : QModelIndex();
+}
+
+void TValueListEditor::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    QItemSelection cells;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QModelIndex index = m_model.index(row, column);
+            if (visualRect(index).intersects(rect.normalized()) && (m_model.flags(index) & Qt::ItemIsSelectable))
+                cells.select(index, index);
+        }
+    }
+    selectionModel()->select(cells, command);
+}
+
+QRegion TValueListEditor::visualRegionForSelection(const QItemSelection &selection) const
+{
+    QRegion region;
+    for (const QModelIndex &index : selection.indexes())
+        region += visualRect(index);
+    return region;
+}
+
+QSize TValueListEditor::viewportSizeHint() const
+{
+    return QSize(m_keyWidth + 105, m_model.rowCount() * (EditorRows::RowHeight + 1));
+}
+
+void TValueListEditor::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int gridHint = style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this);
+    const QPen gridPen(QColor::fromRgba(static_cast<QRgb>(gridHint)), 1);
+    const QRect area = event->rect();
+    const int rows = m_model.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QModelIndex index = m_model.index(row, column);
+            const QRect cell = visualRect(index);
+            if (!cell.adjusted(0, 0, 1, 1).intersects(area))
+                continue;
+            QStyleOptionViewItem cellOption = option;
+            cellOption.rect = cell;
+            if (selectionModel()->isSelected(index))
+                cellOption.state |= QStyle::State_Selected;
+            if (index == currentIndex())
+                cellOption.state |= QStyle::State_HasFocus;
+            itemDelegateForIndex(index)->paint(&painter, cellOption, index);
+        }
+    }
+    // The grid: a line under every row and right of every column, as far as the rows go.
+    painter.setPen(gridPen);
+    const int bottom = rows * (EditorRows::RowHeight + 1) - 1;
+    for (int row = 0; row < rows; ++row) {
+        const int y = (row + 1) * (EditorRows::RowHeight + 1) - 1;
+        painter.drawLine(0, y, m_keyWidth + columnWidth(1) - 1, y);
+    }
+    if (rows > 0) {
+        for (int column = 0; column < 2; ++column) {
+            const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+            painter.drawLine(x, 0, x, bottom);
+        }
+    }
 }
 
 void TValueListEditor::restoreCurrentCell()
@@ -277,7 +384,7 @@ int TValueListEditor::textRoom(const QModelIndex &index, int cellWidth) const
 bool TValueListEditor::viewportEvent(QEvent *event)
 {
     if (event->type() != QEvent::ToolTip)
-        return QTableView::viewportEvent(event);
+        return QAbstractItemView::viewportEvent(event);
     const auto *help = static_cast<QHelpEvent *>(event);
     const QModelIndex index = indexAt(help->pos());
     const QString text = index.data(Qt::DisplayRole).toString();
@@ -291,15 +398,14 @@ bool TValueListEditor::viewportEvent(QEvent *event)
 void TValueListEditor::setKeyColumnWidth(int px)
 {
     m_keyWidth = px;
-    setColumnWidth(0, px);
-    setColumnWidth(1, std::max(0, viewport()->width() - m_keyWidth));
+    updateEditorGeometries();
+    viewport()->update();
 }
 
 void TValueListEditor::resizeEvent(QResizeEvent *event)
 {
-    QTableView::resizeEvent(event);
-    setColumnWidth(0, m_keyWidth);
-    setColumnWidth(1, std::max(0, viewport()->width() - m_keyWidth));
+    QAbstractItemView::resizeEvent(event);
+    updateEditorGeometries();
 }
 
 template <typename Handler> void TValueListEditor::onValueColumn(QMouseEvent *event, Handler handler)
@@ -348,7 +454,7 @@ void TValueListEditor::mousePressEvent(QMouseEvent *event)
         openPickList(at.row());
         event->accept();
     } else {
-        onValueColumn(event, [this](QMouseEvent *e) { QTableView::mousePressEvent(e); });
+        onValueColumn(event, [this](QMouseEvent *e) { QAbstractItemView::mousePressEvent(e); });
     }
     Q_EMIT mousePressed();
 }
@@ -363,7 +469,7 @@ void TValueListEditor::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    onValueColumn(event, [this](QMouseEvent *e) { QTableView::mouseReleaseEvent(e); });
+    onValueColumn(event, [this](QMouseEvent *e) { QAbstractItemView::mouseReleaseEvent(e); });
 }
 
 void TValueListEditor::mouseDoubleClickEvent(QMouseEvent *event)
@@ -372,7 +478,7 @@ void TValueListEditor::mouseDoubleClickEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    onValueColumn(event, [this](QMouseEvent *e) { QTableView::mouseDoubleClickEvent(e); });
+    onValueColumn(event, [this](QMouseEvent *e) { QAbstractItemView::mouseDoubleClickEvent(e); });
 }
 
 void TValueListEditor::mouseMoveEvent(QMouseEvent *event)
@@ -388,7 +494,7 @@ void TValueListEditor::mouseMoveEvent(QMouseEvent *event)
     }
     if (event->buttons() == Qt::NoButton)
         updateBorderCursor(event->position());
-    onValueColumn(event, [this](QMouseEvent *e) { QTableView::mouseMoveEvent(e); });
+    onValueColumn(event, [this](QMouseEvent *e) { QAbstractItemView::mouseMoveEvent(e); });
 }
 
 void TValueListEditor::keyPressEvent(QKeyEvent *event)
@@ -413,7 +519,7 @@ void TValueListEditor::keyPressEvent(QKeyEvent *event)
     if (typed && state() != EditingState && currentIndex().isValid() && !isPickRow(row)
         && (editTriggers() & AnyKeyPressed)) {
         const QModelIndex index = currentIndex();
-        if (!edit(index, AnyKeyPressed, event) && QTableView::edit(index, DoubleClicked, nullptr)) {
+        if (!edit(index, AnyKeyPressed, event) && QAbstractItemView::edit(index, DoubleClicked, nullptr)) {
             if (auto *line = qobject_cast<QLineEdit *>(indexWidget(index))) {
                 line->selectAll();
                 QCoreApplication::sendEvent(line, event);
@@ -422,7 +528,7 @@ void TValueListEditor::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QTableView::keyPressEvent(event);
+    QAbstractItemView::keyPressEvent(event);
 }
 
 void TValueListEditor::keyboardSearch(const QString &)
@@ -432,19 +538,19 @@ void TValueListEditor::keyboardSearch(const QString &)
 
 void TValueListEditor::focusInEvent(QFocusEvent *event)
 {
-    QTableView::focusInEvent(event);
+    QAbstractItemView::focusInEvent(event);
     viewport()->update();
 }
 
 void TValueListEditor::focusOutEvent(QFocusEvent *event)
 {
-    QTableView::focusOutEvent(event);
+    QAbstractItemView::focusOutEvent(event);
     viewport()->update();
 }
 
 void TValueListEditor::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);
     m_rows.setCurrentRow(current.isValid() && current.row() < m_rows.rowCount() ? current.row() : -1);
     viewport()->update();
 }
@@ -468,11 +574,13 @@ QModelIndex TValueListEditor::moveCursor(CursorAction cursorAction, Qt::Keyboard
     case MoveLeft:
     case MoveRight:
         return m_model.index(row, 1);
-    default: {
-        const QModelIndex to = QTableView::moveCursor(cursorAction, modifiers);
-        return to.isValid() ? m_model.index(to.row(), 1) : to;
+    case MovePageUp:
+        return m_model.index(0, 1);
+    case MovePageDown:
+        return m_model.index(last, 1);
     }
-    }
+    Q_UNUSED(modifiers);
+    return QModelIndex();
 }
 
 bool TValueListEditor::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -490,7 +598,7 @@ bool TValueListEditor::edit(const QModelIndex &index, EditTrigger trigger, QEven
         }
         return false;
     }
-    return QTableView::edit(index, trigger, event);
+    return QAbstractItemView::edit(index, trigger, event);
 }
 
 void TValueListEditor::openPickList(int row)
@@ -501,7 +609,7 @@ void TValueListEditor::openPickList(int row)
     if (currentIndex() != index)
         setCurrentIndex(index);
     m_openingPick = true;
-    const bool opened = QTableView::edit(index, AllEditTriggers, nullptr);
+    const bool opened = QAbstractItemView::edit(index, AllEditTriggers, nullptr);
     m_openingPick = false;
     if (!opened)
         return;
@@ -534,7 +642,7 @@ void TValueListEditor::commitData(QWidget *editor)
     const QString before = known ? m_rows.row(row).value : QString();
     const auto *line = qobject_cast<QLineEdit *>(editor);
     const bool typed = line && line->isModified();
-    QTableView::commitData(editor);
+    QAbstractItemView::commitData(editor);
     if (known && row < m_rows.rowCount() && (typed || m_rows.row(row).value != before))
         Q_EMIT valueCommitted(row);
 }

@@ -13,9 +13,9 @@
 // column keeps the width it is given (or dragged to) when the editor is resized.
 #include "profiles/editorrows.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QTableView>
 
 class EditorRowsModel : public QAbstractTableModel
 {
@@ -35,7 +35,9 @@ private:
     int m_shape;  // the rows' shape (EditorRows::shape) at the last reload
 };
 
-class TValueListEditor : public QTableView
+// A grid of its own on QAbstractItemView: two columns and a row per key, all on view (the
+// editor is as high as its rows), without the header views a table view makes and feeds.
+class TValueListEditor : public QAbstractItemView
 {
     Q_OBJECT
 public:
@@ -50,6 +52,18 @@ public:
 
     void setKeyColumnWidth(int px);
     int keyColumnWidth() const { return m_keyWidth; }
+
+    // The grid's geometry: every row is RowHeight + 1 pixels (the last one the grid line),
+    // the key column keyColumnWidth() wide and the value column the rest.
+    int rowHeight(int row) const;
+    int columnWidth(int column) const;
+    int columnViewportPosition(int column) const;
+    int columnAt(int x) const;
+    int rowAt(int y) const;
+
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
     // How near (in pixels, either side) to the column border a press starts a drag.
     static constexpr int BorderGrip = 3;
     // Neither column is dragged narrower than this.
@@ -83,6 +97,13 @@ Q_SIGNALS:
     void mousePressed();
 
 protected:
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override { return 0; }
+    bool isIndexHidden(const QModelIndex &) const override { return false; }
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    QSize viewportSizeHint() const override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
