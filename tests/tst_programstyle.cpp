@@ -2,6 +2,8 @@
 // the group frame): the pixels must be those of the shape drawn whole, for every size and
 // value, or the shape is drawn whole.
 #include "app/ui/programstyle.h"
+#include "shell/ui/drawnicons.h"
+#include "shell/ui/paint/bakedicons.h"
 
 #include <QtTest>
 #include <QMessageBox>
@@ -39,6 +41,31 @@ class TestProgramStyle : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The icons built with the program are the drawings, pixel for pixel, and the window's
+    // icons give them at the tool bar's size; at other sizes the icons are drawn.
+    void iconsAsDrawn_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int k = 0; k < DrawnIconCount; ++k)
+            QTest::addRow("icon %d", k) << k;
+    }
+    void iconsAsDrawn()
+    {
+        QFETCH(int, kind);
+        const auto icon = DrawnIcon(kind);
+        const QSize tool(DrawnIconBox, DrawnIconBox);
+        const QImage drawn = RenderDrawnIcon(icon, tool);
+        QCOMPARE(BakedDrawnIcon(icon, tool), drawn);
+        QCOMPARE(MakeDrawnIcon(icon).pixmap(tool).toImage().convertToFormat(drawn.format()), drawn);
+        const QSize small(20, 16);
+        QVERIFY(BakedDrawnIcon(icon, small).isNull());
+        const QImage drawnSmall = RenderDrawnIcon(icon, small);
+        QCOMPARE(MakeDrawnIcon(icon).pixmap(small).toImage().convertToFormat(drawnSmall.format()), drawnSmall);
+        QImage blank(tool, drawn.format());
+        blank.fill(Qt::transparent);
+        QVERIFY(drawn != blank);
+    }
+
     // A bar as the run panel shows it (groove, then the filled part) is the bar Fusion
     // draws, at every value of its range; most values go through the pieces.
     void barsAsFusionDrawsThem_data()
