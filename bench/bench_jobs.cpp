@@ -15,35 +15,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-
-
-// Milliseconds of a program's run to its end; -1 when it failed.
-qint64 timed(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardInputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), p.readAll().right(2000).constData());
-        return -1;
-    }
-    return clock.elapsed();
-}
-
+using Bench::timed;
 
 enum Side { Jobs1, Jobs2, Parallel };
 const char *const SideNames[] = {"orvelle-cli --jobs 1", "orvelle-cli --jobs 2", "parallel -j2"};

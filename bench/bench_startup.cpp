@@ -17,7 +17,6 @@
 #include "benchutil.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -32,19 +31,9 @@ QString platform = QStringLiteral("offscreen");
 
 Start startOnce(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    env.insert(QStringLiteral("BENCH_IDLE_MS"), QStringLiteral("1000"));
-    env.insert(QStringLiteral("BENCH_SPAWN_NS"), QString::number(Bench::monotonicNs()));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
+    const QList<QByteArray> w = Bench::runForFigures(
+        program, args, platform, 60000, {{QStringLiteral("BENCH_IDLE_MS"), QStringLiteral("1000")}}, true);
     Start s;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return s;
-    }
-    const QList<QByteArray> w = p.readAllStandardOutput().simplified().split(' ');
     if (w.size() >= 10) {
         s.spawnMs = w[1].toDouble();
         s.mainMs = w[3].toDouble();

@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -211,17 +210,9 @@ int child(int argc, char *argv[])
 
 Figures runChild(const QString &self, const QString &platform, int tasks, int remove, const QString &appDir)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    p.setProcessEnvironment(env);
-    p.start(self, {QStringLiteral("--child"), QString::number(tasks), QString::number(remove), appDir});
+    const QList<QByteArray> w = Bench::runForFigures(
+        self, {QStringLiteral("--child"), QString::number(tasks), QString::number(remove), appDir}, platform, 900000);
     Figures f;
-    if (!p.waitForFinished(900000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return f;
-    }
-    const QList<QByteArray> w = p.readAllStandardOutput().simplified().split(' ');
     if (w.size() >= 16) {
         f.addCpuMsPerRow = w[1].toDouble();
         f.rowsPerSecond = w[3].toDouble();

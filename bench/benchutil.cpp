@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -150,6 +151,40 @@ QStringList makeClips(const QString &folder, int count, int seconds, const QStri
         clips.append(path);
     }
     return clips;
+}
+
+QList<QByteArray> runForFigures(const QString &program, const QStringList &args, const QString &platform, int timeoutMs,
+                                const QList<QPair<QString, QString>> &extra, bool stampSpawn)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    for (const auto &[name, value] : extra)
+        env.insert(name, value);
+    if (stampSpawn)
+        env.insert(QStringLiteral("BENCH_SPAWN_NS"), QString::number(monotonicNs()));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
+        return {};
+    }
+    return p.readAllStandardOutput().simplified().split(' ');
+}
+
+qint64 timed(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), p.readAll().right(2000).constData());
+        return -1;
+    }
+    return clock.elapsed();
 }
 
 }  // namespace Bench

@@ -1,6 +1,9 @@
 #pragma once
 // Helpers shared by the benchmarks: generated clips, throw-away program directories,
 // the machine's load, monotonic time stamps and medians.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -43,6 +46,17 @@ QStringList makeClips(const QString &folder, int count, int seconds, const QStri
 QString loadAverage();
 // The system's monotonic clock in nanoseconds (the same clock in every process).
 qint64 monotonicNs();
+
+// Runs program (often this benchmark again, as its "--child") with QT_QPA_PLATFORM set to
+// platform and the variables of extra; with stampSpawn, BENCH_SPAWN_NS is the monotonic
+// time just before the start. Returns the words of its standard output ("name value
+// ..."), or none, its errors printed, when it failed or did not end within timeoutMs.
+QList<QByteArray> runForFigures(const QString &program, const QStringList &args, const QString &platform, int timeoutMs,
+                                const QList<QPair<QString, QString>> &extra = {}, bool stampSpawn = false);
+
+// Milliseconds of a program's run to its end (no input, output and errors merged); -1,
+// the end of its output printed, when it failed.
+qint64 timed(const QString &program, const QStringList &args);
 
 double median(std::vector<double> values);
 // Integer argument i of args (0 is the program) when given, else fallback; at least min.

@@ -1,8 +1,14 @@
 #pragma once
-// Shared test helpers: temporary program directories and generated clips.
+// Shared test helpers: temporary program directories, generated clips, the command line
+// run as a user runs it, and child processes.
+#include <QList>
+#include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <initializer_list>
 
 namespace TestUtil {
 // The built program directory (with its trailing "/").
@@ -42,10 +48,44 @@ struct CliResult
     int exitCode = -1;  // -1: it crashed or did not end in time
     QString out;
     QString err;
+    bool ended = false;  // it ended within the time given
+    qint64 ms = 0;       // from its start to its end (or to the time given)
 };
-// Runs appDir's orvelle-cli with no standard input; standard output and error apart.
-CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs = 180000);
+// Runs appDir's orvelle-cli with no standard input (and env, when given, as its whole
+// environment); standard output and error apart.
+CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs = 180000,
+                 const QProcessEnvironment &env = {});
 // The file a conversion to output is writing now: its hidden temporary file beside the
 // output while one is there, otherwise the output itself.
 QString fileBeingWritten(const QString &output);
+
+// Child processes, read from /proc.
+// The state letter of a process ("R", "S", "T" stopped, "Z" ended...); null when it is gone.
+QChar processState(qint64 pid);
+// True while the process exists and has not ended (a zombie has ended).
+bool isRunning(qint64 pid);
+// The parent process id of a process; -1 when it is gone.
+qint64 parentOf(qint64 pid);
+// The processes whose parent is pid, ended ones (zombies) included.
+QList<qint64> childrenOf(qint64 pid);
+// Ends helper processes a test started: asked first, killed after five seconds.
+void stopProcesses(std::initializer_list<QProcess *> processes);
+
+// A private D-Bus bus for mock services: starts dbus-daemon in bus and returns its
+// address; empty when it does not start.
+QByteArray startPrivateBus(QProcess &bus);
+// Starts python-dbusmock in mock with its arguments (a template, a log file...), its
+// errors passed through.
+void startDbusMock(QProcess &mock, const QStringList &arguments);
 }  // namespace TestUtil
+
+// Records the URLs the program asks the desktop to open (QDesktopServices::setUrlHandler
+// with the slot "open"), so that no test opens a browser or a file manager.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};

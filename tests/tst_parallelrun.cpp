@@ -15,16 +15,6 @@ using RunHelpers::statuses;
 
 Q_DECLARE_METATYPE(BatchRun::Outcome)
 
-namespace {
-// The state letter of a process ("R", "S", "T" stopped...), from /proc.
-QChar ProcessState(qint64 pid)
-{
-    const QByteArray stat = TestUtil::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int close = stat.lastIndexOf(')');
-    return close < 0 || close + 2 >= stat.size() ? QChar() : QChar::fromLatin1(stat[close + 2]);
-}
-}  // namespace
-
 class TestParallelRun : public QObject
 {
     Q_OBJECT
@@ -161,14 +151,14 @@ private Q_SLOTS:
         const QList<qint64> both = pids(out.path());
         QVERIFY(run.pause());
         for (qint64 pid : both)
-            QTRY_COMPARE(ProcessState(pid), QChar(QLatin1Char('T')));
+            QTRY_COMPARE(TestUtil::processState(pid), QChar(QLatin1Char('T')));
         QTest::qWait(1500);
         QCOMPARE(started.size(), 2);
         QCOMPARE(statuses(tasks), (QStringList{"Converting", "Converting", "OK"}));
         if (!stopWhilePaused) {
             run.resume();
             for (qint64 pid : both)
-                QTRY_VERIFY(ProcessState(pid) != QLatin1Char('T'));
+                QTRY_VERIFY(TestUtil::processState(pid) != QLatin1Char('T'));
         }
         QElapsedTimer clock;
         clock.start();
@@ -178,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(finished.first().at(0).value<BatchRun::Outcome>(), BatchRun::Stopped);
         QCOMPARE(statuses(tasks), (QStringList{"Stop", "Stop", "OK"}));
         for (qint64 pid : both)
-            QTRY_VERIFY(ProcessState(pid).isNull() || ProcessState(pid) == QLatin1Char('Z'));
+            QTRY_VERIFY(TestUtil::processState(pid).isNull() || TestUtil::processState(pid) == QLatin1Char('Z'));
         QCOMPARE(QDir(c.OutputFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };

@@ -22,16 +22,6 @@ using RunHelpers::statuses;
 
 Q_DECLARE_METATYPE(BatchRun::Outcome)
 
-namespace {
-// The state letter of a process ("R", "S", "T" stopped...), from /proc.
-QChar ProcessState(qint64 pid)
-{
-    const QByteArray stat = TestUtil::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int close = stat.lastIndexOf(')');
-    return close < 0 || close + 2 >= stat.size() ? QChar() : QChar::fromLatin1(stat[close + 2]);
-}
-}  // namespace
-
 class TestRunControl : public QObject
 {
     Q_OBJECT
@@ -77,18 +67,12 @@ private Q_SLOTS:
 
         // A private session bus with a mock notification daemon on it; set before the
         // program's first use of the session bus.
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        const QByteArray address = m_bus.readLine().trimmed();
+        const QByteArray address = TestUtil::startPrivateBus(m_bus);
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         m_daemonLog = m_clips.filePath(QStringLiteral("notifications.log"));
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                        QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-l"),
-                        m_daemonLog});
+        TestUtil::startDbusMock(m_daemon, {QStringLiteral("--session"), QStringLiteral("--template"),
+                                           QStringLiteral("notification_daemon"), QStringLiteral("-l"), m_daemonLog});
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                      QStringLiteral("org.freedesktop.Notifications")),
                                  20000);
@@ -96,13 +80,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        for (QProcess *p : {&m_daemon, &m_bus}) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
+        TestUtil::stopProcesses({&m_daemon, &m_bus});
     }
 
     // The reason is the last line that says something: progress reports and ffmpeg's
@@ -452,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(run.pause());
         QVERIFY(!run.pause());
         QVERIFY(run.isPaused());
-        QTRY_COMPARE(ProcessState(pid), QChar(QLatin1Char('T')));
+        QTRY_COMPARE(TestUtil::processState(pid), QChar(QLatin1Char('T')));
         const qint64 size = QFileInfo(TestUtil::fileBeingWritten(output)).size();
         const int percent = run.currentPercent();
         QTest::qWait(2000);
@@ -470,7 +448,7 @@ private Q_SLOTS:
         } else {
             run.resume();
             QVERIFY(!run.isPaused());
-            QTRY_VERIFY(ProcessState(pid) != QLatin1Char('T'));
+            QTRY_VERIFY(TestUtil::processState(pid) != QLatin1Char('T'));
             QVERIFY(finished.wait(60000));
             QCOMPARE(finished.first().at(0).value<BatchRun::Outcome>(), BatchRun::Completed);
             QCOMPARE(statuses(tasks), QStringList{"Complete"});

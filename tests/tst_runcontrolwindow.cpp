@@ -27,15 +27,6 @@ using RunHelpers::statuses;
 
 Q_DECLARE_METATYPE(BatchRun::Outcome)
 
-class OpenRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
 class TestRunControlWindow : public QObject
 {
     Q_OBJECT
@@ -44,7 +35,7 @@ class TestRunControlWindow : public QObject
     QString m_clip3, m_duration3;
     QProcess m_bus, m_daemon;
     QString m_daemonLog;
-    OpenRecorder m_opened;
+    UrlRecorder m_opened;
     QStringList m_messages;  // "caption|text"
     QList<QMessageBox::Icon> m_icons;
 
@@ -124,18 +115,12 @@ private Q_SLOTS:
             m_icons.append(icon);
         };
         // A private session bus with a mock notification service.
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        const QByteArray address = m_bus.readLine().trimmed();
+        const QByteArray address = TestUtil::startPrivateBus(m_bus);
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         m_daemonLog = m_clips.filePath(QStringLiteral("notifications.log"));
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                        QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-l"),
-                        m_daemonLog});
+        TestUtil::startDbusMock(m_daemon, {QStringLiteral("--session"), QStringLiteral("--template"),
+                                           QStringLiteral("notification_daemon"), QStringLiteral("-l"), m_daemonLog});
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                      QStringLiteral("org.freedesktop.Notifications")),
                                  20000);
@@ -145,13 +130,7 @@ private Q_SLOTS:
     {
         TMainForm::MessageHook = nullptr;
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        for (QProcess *p : {&m_daemon, &m_bus}) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
+        TestUtil::stopProcesses({&m_daemon, &m_bus});
     }
 
     void init()

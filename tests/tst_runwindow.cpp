@@ -31,16 +31,6 @@
 using RunHelpers::addTask;
 using RunHelpers::statuses;
 
-// Receives the "open" requests the program makes for local files.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
 class TestRunWindow : public QObject
 {
     Q_OBJECT
@@ -153,17 +143,12 @@ private Q_SLOTS:
         };
 
         // A private bus standing for the system bus, with a mock of systemd-logind on it.
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        const QByteArray address = m_bus.readLine().trimmed();
+        const QByteArray address = TestUtil::startPrivateBus(m_bus);
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
         m_logindLog = m_clips.filePath(QStringLiteral("logind.log"));
-        m_logind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_logind.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                        QStringLiteral("logind"), QStringLiteral("-l"), m_logindLog});
+        TestUtil::startDbusMock(m_logind, {QStringLiteral("--template"), QStringLiteral("logind"), QStringLiteral("-l"),
+                                           m_logindLog});
         QDBusConnection probe = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("probe"));
         QTRY_VERIFY_WITH_TIMEOUT(probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")),
                                  20000);
@@ -173,13 +158,7 @@ private Q_SLOTS:
     {
         TMainForm::MessageHook = nullptr;
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        for (QProcess *p : {&m_logind, &m_bus}) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
+        TestUtil::stopProcesses({&m_logind, &m_bus});
     }
 
     void init()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -127,13 +128,19 @@ QString makeCliAppDir(const QTemporaryDir &dir, bool withShippedData)
     return appDir;
 }
 
-CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs)
+CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs, const QProcessEnvironment &env)
 {
     QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
     p.start(appDir + QStringLiteral("orvelle-cli"), args);
     CliResult r;
-    if (!p.waitForFinished(timeoutMs)) {
+    r.ended = p.waitForFinished(timeoutMs);
+    r.ms = clock.elapsed();
+    if (!r.ended) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -163,6 +170,75 @@ QString fileBeingWritten(const QString &output)
     const QString pattern = QLatin1Char('.') + fi.completeBaseName() + QStringLiteral(".orvelle-tmp-*");
     const QStringList temps = fi.dir().entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
     return temps.isEmpty() ? output : fi.dir().filePath(temps.first());
+}
+
+namespace {
+// The fields of /proc/<pid>/stat after the command's name: state, parent, ...; none when
+// the process is gone.
+QList<QByteArray> statFields(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return {};
+    return stat.mid(close + 2).split(' ');
+}
+}  // namespace
+
+QChar processState(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.isEmpty() || fields[0].isEmpty() ? QChar() : QChar::fromLatin1(fields[0][0]);
+}
+
+bool isRunning(qint64 pid)
+{
+    const QChar state = processState(pid);
+    return !state.isNull() && state != QLatin1Char('Z');
+}
+
+qint64 parentOf(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+}
+
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 p = name.toLongLong(&ok);
+        if (ok && parentOf(p) == pid)
+            children.append(p);
+    }
+    return children;
+}
+
+void stopProcesses(std::initializer_list<QProcess *> processes)
+{
+    for (QProcess *p : processes) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+}
+
+QByteArray startPrivateBus(QProcess &bus)
+{
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!bus.waitForReadyRead(10000))
+        return QByteArray();
+    return bus.readLine().trimmed();
+}
+
+void startDbusMock(QProcess &mock, const QStringList &arguments)
+{
+    mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mock.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments);
 }
 
 }  // namespace TestUtil
