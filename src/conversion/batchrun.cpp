@@ -98,6 +98,21 @@ TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row
 // ---- the run
 
 namespace {
+// A helper process of a slot (probe, check) let go: no more of its signals reach the
+// run, it is killed when still running, and deleted.
+void EndHelperProcess(QObject *run, QPointer<QProcess> &process)
+{
+    if (QProcess *p = process) {
+        QObject::disconnect(p, nullptr, run, nullptr);
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        p->deleteLater();
+        process = nullptr;
+    }
+}
+
 // The child runs in a process group of its own and gets SIGTERM should this program end.
 void InOwnProcessGroup(QProcess &p)
 {
@@ -724,30 +739,15 @@ void BatchRun::writeStatus(Slot &slot, const QString &status)
 void BatchRun::releaseProcess(Slot &slot)
 {
     slot.killTimer.stop();
-    // A probe still describing the source is ended with the slot: its signals refer to it.
-    if (QProcess *probe = slot.mediaProbe) {
-        disconnect(probe, nullptr, this, nullptr);
-        if (probe->state() != QProcess::NotRunning) {
-            probe->kill();
-            probe->waitForFinished(5000);
-        }
-        probe->deleteLater();
-        slot.mediaProbe = nullptr;
-    }
+    // A probe still describing the source, or a check still decoding the output, is
+    // ended with the slot: its signals refer to it.
+    EndHelperProcess(this, slot.mediaProbe);
     if (slot.process) {
         disconnect(slot.process, nullptr, this, nullptr);
         slot.process->deleteLater();
         slot.process = nullptr;
     }
-    if (QProcess *verifier = slot.verifier) {
-        disconnect(verifier, nullptr, this, nullptr);
-        if (verifier->state() != QProcess::NotRunning) {
-            verifier->kill();
-            verifier->waitForFinished(5000);
-        }
-        verifier->deleteLater();
-        slot.verifier = nullptr;
-    }
+    EndHelperProcess(this, slot.verifier);
 }
 
 std::unique_ptr<BatchRun::Slot> BatchRun::takeSlot(Slot &slot)

@@ -1,11 +1,11 @@
 #include "profiles/newinifile.h"
 
 #include "shell/apperror.h"
+#include "shell/filecopy.h"
 #include "shell/strconv.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
@@ -257,18 +257,11 @@ void TNewInifile::WriteBool(const QString &section, const QString &key, bool val
 
 void TNewInifile::Save() const
 {
-    QSaveFile file(m_fileName);
-    // Without this, QSaveFile writes in place when the folder is not writable and the
-    // file is; a crash would then leave half a file.
-    file.setDirectWriteFallback(false);
-    const auto fail = [&](const QString &reason) {
-        return FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(m_fileName, reason));
-    };
     // A file marked read-only stays as it is, even for a user (root) whom the system
-    // would let write it: the rename below would otherwise replace it.
+    // would let write it: the rename of the whole write would otherwise replace it.
     const QFileInfo info(m_fileName);
     if (info.exists() && !info.isDir() && !(info.permissions() & QFileDevice::WriteOwner))
-        throw fail(QStringLiteral("The file is read-only."));
+        throw FileError(QStringLiteral("Cannot create file \"%1\". The file is read-only.").arg(m_fileName));
     const QByteArray text = WholeText();
     // A file that already holds exactly this text is left alone: the preferences are
     // saved several times at every start, and each write would wait for the disk.
@@ -277,15 +270,7 @@ void TNewInifile::Save() const
         if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
             return;
     }
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
-    if (file.write(text) != text.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw fail(reason);
-    }
-    if (!file.commit())
-        throw fail(file.errorString());
+    WriteFileWhole(m_fileName, text);
 }
 
 void SaveAndFree(TNewInifile *&store)

@@ -38,6 +38,17 @@ void fitHeight(TValueListEditor *editor)
 {
     editor->rows()->setHeight((EditorRows::RowHeight + 1) * editor->rows()->shownRowCount());
 }
+
+// A label in the first column and a field of its own width after it, the rest of the
+// row empty.
+void addLabelledField(QGridLayout *grid, int row, QLabel *label, QWidget *field)
+{
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->addWidget(field);
+    fieldRow->addStretch(1);
+    grid->addWidget(label, row, 0);
+    grid->addLayout(fieldRow, row, 1, 1, 2);
+}
 }  // namespace
 
 TSettingForm::TSettingForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm), m_layout(mainForm->Layout)
@@ -108,11 +119,7 @@ void TSettingForm::buildGeneralPage()
     labSyn = new QLabel(QStringLiteral("Synchronization Mode:"), tabGeneral);
     cmbSyn = new QComboBox(tabGeneral);
     cmbSyn->addItems({QStringLiteral("Auto"), QStringLiteral("Force Mode"), QStringLiteral("Progressive Mode")});
-    auto *synRow = new QHBoxLayout;
-    synRow->addWidget(cmbSyn);
-    synRow->addStretch(1);
-    grid->addWidget(labSyn, 1, 0);
-    grid->addLayout(synRow, 1, 1, 1, 2);
+    addLabelledField(grid, 1, labSyn, cmbSyn);
 
     chkOpenDir = new QCheckBox(QStringLiteral("Open the output directory when the task is completed. "), tabGeneral);
     chkExit = new QCheckBox(QStringLiteral("Exit the program when the task is completed."), tabGeneral);
@@ -133,11 +140,7 @@ void TSettingForm::buildGeneralPage()
     spnJobs = new QSpinBox(tabGeneral);
     spnJobs->setRange(1, MaxSimultaneousConversions());
     spnJobs->setToolTip(QStringLiteral("How many files are converted at the same time, each by its own encoder."));
-    auto *jobsRow = new QHBoxLayout;
-    jobsRow->addWidget(spnJobs);
-    jobsRow->addStretch(1);
-    grid->addWidget(labJobs, 6, 0);
-    grid->addLayout(jobsRow, 6, 1, 1, 2);
+    addLabelledField(grid, 6, labJobs, spnJobs);
     chkVerify = new QCheckBox(QStringLiteral("Check each output by decoding it"), tabGeneral);
     chkVerify->setToolTip(QStringLiteral("After a file is converted it is decoded once more, whole; a file that does "
                                          "not decode is reported as failed. Converting takes longer."));
