@@ -77,6 +77,10 @@ QByteArray startPrivateBus(QProcess &bus);
 // Starts python-dbusmock in mock with its arguments (a template, a log file...), its
 // errors passed through.
 void startDbusMock(QProcess &mock, const QStringList &arguments);
+// A private session bus (DBUS_SESSION_BUS_ADDRESS set to it; before the program's first
+// use of the session bus) with a mock notification daemon logging to log; true once the
+// daemon answers.
+bool startNotificationDaemon(QProcess &bus, QProcess &daemon, const QString &log);
 }  // namespace TestUtil
 
 // Records the URLs the program asks the desktop to open (QDesktopServices::setUrlHandler

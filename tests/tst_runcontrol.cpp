@@ -10,8 +10,6 @@
 #include "testutil.h"
 
 #include <QtTest>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -67,15 +65,8 @@ private Q_SLOTS:
 
         // A private session bus with a mock notification daemon on it; set before the
         // program's first use of the session bus.
-        const QByteArray address = TestUtil::startPrivateBus(m_bus);
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         m_daemonLog = m_clips.filePath(QStringLiteral("notifications.log"));
-        TestUtil::startDbusMock(m_daemon, {QStringLiteral("--session"), QStringLiteral("--template"),
-                                           QStringLiteral("notification_daemon"), QStringLiteral("-l"), m_daemonLog});
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                     QStringLiteral("org.freedesktop.Notifications")),
-                                 20000);
+        QVERIFY(TestUtil::startNotificationDaemon(m_bus, m_daemon, m_daemonLog));
     }
 
     void cleanupTestCase()

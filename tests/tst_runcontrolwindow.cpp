@@ -12,8 +12,6 @@
 #include <QtTest>
 #include <QAction>
 #include <QCheckBox>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -115,15 +113,8 @@ private Q_SLOTS:
             m_icons.append(icon);
         };
         // A private session bus with a mock notification service.
-        const QByteArray address = TestUtil::startPrivateBus(m_bus);
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         m_daemonLog = m_clips.filePath(QStringLiteral("notifications.log"));
-        TestUtil::startDbusMock(m_daemon, {QStringLiteral("--session"), QStringLiteral("--template"),
-                                           QStringLiteral("notification_daemon"), QStringLiteral("-l"), m_daemonLog});
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                     QStringLiteral("org.freedesktop.Notifications")),
-                                 20000);
+        QVERIFY(TestUtil::startNotificationDaemon(m_bus, m_daemon, m_daemonLog));
     }
 
     void cleanupTestCase()

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QTest>
 
 namespace TestUtil {
 
@@ -239,6 +242,22 @@ void startDbusMock(QProcess &mock, const QStringList &arguments)
 {
     mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     mock.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments);
+}
+
+bool startNotificationDaemon(QProcess &bus, QProcess &daemon, const QString &log)
+{
+    const QByteArray address = startPrivateBus(bus);
+    if (address.isEmpty())
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    startDbusMock(daemon, {QStringLiteral("--session"), QStringLiteral("--template"), QStringLiteral("notification_daemon"),
+                           QStringLiteral("-l"), log});
+    return QTest::qWaitFor(
+        [] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.Notifications"));
+        },
+        20000);
 }
 
 }  // namespace TestUtil
