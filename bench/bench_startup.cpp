@@ -1,12 +1,14 @@
 // Start-up to the first shown window: the program's windows (created and shown as the
 // program does, with the shipped profiles and preferences copied into a throw-away
-// program directory) against two references, a bare QMainWindow and a QMainWindow of the
-// same size with everyday text widgets (tool bar, tree with headers, combo box, line
-// edit, buttons, labels: what any window of this kind draws), each started N times as a
-// fresh process, in rotating order. Each start is timed from the moment this benchmark starts the
-// process to the moment the window's first expose has been handled; the medians and their
-// ratio are printed. Each process then idles for a second and reports its peak resident
-// memory, whose medians and ratio are printed too.
+// program directory) against three references of the same size: a bare QMainWindow, a
+// QMainWindow holding a QPlainTextEdit (the fair reference: a window that draws text in
+// an editor, as a program's window does) and a QMainWindow with everyday text widgets
+// (tool bar, tree with headers, combo box, line edit, buttons, labels). Each is started N
+// times as a fresh process, in rotating order. Each start is timed from the moment this
+// benchmark starts the process to the moment the window's first expose has been handled,
+// in wall time and in the CPU time the process used until then (its libraries' loading
+// included); the medians and their ratios are printed. Each process then idles for a
+// second and reports its peak resident memory, whose medians and ratio are printed too.
 //
 // The platform is "offscreen" unless "xcb" is given: then the windows are mapped on the X
 // server of $DISPLAY (start one with "Xvfb :N -screen 0 1280x800x24 &" and set
@@ -17,15 +19,15 @@
 #include "benchutil.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
-struct Start
-{
-    double spawnMs = -1, mainMs = -1, appMs = -1, windowsMs = -1, peakKb = -1;
-};
+// The figures one start prints ("spawn_ms", "main_ms", "app_ms", "windows_ms", "cpu_ms",
+// "peak_kb"); empty when the window did not show.
+using Start = QHash<QByteArray, double>;
 
 QString platform = QStringLiteral("offscreen");
 
@@ -34,15 +36,22 @@ Start startOnce(const QString &program, const QStringList &args)
     const QList<QByteArray> w = Bench::runForFigures(
         program, args, platform, 60000, {{QStringLiteral("BENCH_IDLE_MS"), QStringLiteral("1000")}}, true);
     Start s;
-    if (w.size() >= 10) {
-        s.spawnMs = w[1].toDouble();
-        s.mainMs = w[3].toDouble();
-        s.appMs = w[5].toDouble();
-        s.windowsMs = w[7].toDouble();
-        s.peakKb = w[9].toDouble();
-    }
+    for (int i = 0; i + 1 < w.size(); i += 2)
+        s.insert(w[i], w[i + 1].toDouble());
+    if (!s.contains("spawn_ms") || !s.contains("cpu_ms") || !s.contains("peak_kb"))
+        s.clear();
     return s;
 }
+
+struct Side
+{
+    const char *name;
+    QString program;
+    QStringList args;
+    QHash<QByteArray, std::vector<double>> figures;  // each figure, a value a start
+
+    double median(const QByteArray &key) const { return Bench::median(figures.value(key)); }
+};
 
 }  // namespace
 
@@ -56,7 +65,8 @@ int main(int argc, char *argv[])
     if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "xcb needs an X server in DISPLAY (for example Xvfb :99 and DISPLAY=:99)\n");
         return 1;
-    }    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    }
+    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
 
     QTemporaryDir dir;
     const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), true);
@@ -64,62 +74,63 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "could not make the program directory\n");
         return 1;
     }
-    const QString orvelle = Bench::benchDir() + QStringLiteral("bench_startup_orvelle");
-    const QString bare = Bench::benchDir() + QStringLiteral("bench_startup_bare");
-    const QString text = Bench::benchDir() + QStringLiteral("bench_startup_text");
-    startOnce(orvelle, {appDir});  // warm-up: the libraries into the page cache
-    startOnce(bare, {});
-    startOnce(text, {});
+    std::vector<Side> sides = {
+        {"program's windows:        ", Bench::benchDir() + QStringLiteral("bench_startup_orvelle"), {appDir}, {}},
+        {"bare QMainWindow:         ", Bench::benchDir() + QStringLiteral("bench_startup_bare"), {}, {}},
+        {"QMainWindow, plain text:  ", Bench::benchDir() + QStringLiteral("bench_startup_plaintext"), {}, {}},
+        {"QMainWindow, text widgets:", Bench::benchDir() + QStringLiteral("bench_startup_text"), {}, {}},
+    };
+    enum { Program, Bare, PlainText, TextWidgets };
+    for (const Side &side : sides)
+        startOnce(side.program, side.args);  // warm-up: the libraries into the page cache
 
-    std::vector<double> oSpawn, oMain, oApp, oWindows, bSpawn, bMain, bApp, bWindows, tSpawn, tMain, tApp, tWindows,
-        ratios, textRatios, oPeak, bPeak;
+    // The ratios of each round: program/reference, wall and CPU.
+    std::vector<double> wallPlain, cpuPlain, wallText, cpuText, wallBare;
+    const int n = static_cast<int>(sides.size());
     for (int i = 0; i < starts; ++i) {
-        // The three sides in an order that rotates from round to round.
-        Start o, b, t;
-        for (int k = 0; k < 3; ++k) {
-            switch ((i + k) % 3) {
-            case 0: o = startOnce(orvelle, {appDir}); break;
-            case 1: b = startOnce(bare, {}); break;
-            default: t = startOnce(text, {}); break;
+        std::vector<Start> round(n);
+        for (int k = 0; k < n; ++k) {  // the sides in an order that rotates from round to round
+            const int s = (i + k) % n;
+            round[s] = startOnce(sides[s].program, sides[s].args);
+            if (round[s].isEmpty()) {
+                std::fprintf(stderr, "a window did not show\n");
+                return 1;
             }
         }
-        if (o.spawnMs < 0 || b.spawnMs < 0 || t.spawnMs < 0) {
-            std::fprintf(stderr, "a window did not show\n");
-            return 1;
-        }
-        oSpawn.push_back(o.spawnMs);
-        oMain.push_back(o.mainMs);
-        oApp.push_back(o.appMs);
-        oWindows.push_back(o.windowsMs);
-        bSpawn.push_back(b.spawnMs);
-        bMain.push_back(b.mainMs);
-        bApp.push_back(b.appMs);
-        bWindows.push_back(b.windowsMs);
-        tSpawn.push_back(t.spawnMs);
-        tMain.push_back(t.mainMs);
-        tApp.push_back(t.appMs);
-        tWindows.push_back(t.windowsMs);
-        ratios.push_back(o.spawnMs / b.spawnMs);
-        textRatios.push_back(o.spawnMs / t.spawnMs);
-        oPeak.push_back(o.peakKb);
-        bPeak.push_back(b.peakKb);
+        for (int s = 0; s < n; ++s)
+            for (auto it = round[s].constBegin(); it != round[s].constEnd(); ++it)
+                sides[s].figures[it.key()].push_back(it.value());
+        const Start &o = round[Program];
+        wallPlain.push_back(o["spawn_ms"] / round[PlainText]["spawn_ms"]);
+        cpuPlain.push_back(o["cpu_ms"] / round[PlainText]["cpu_ms"]);
+        wallText.push_back(o["spawn_ms"] / round[TextWidgets]["spawn_ms"]);
+        cpuText.push_back(o["cpu_ms"] / round[TextWidgets]["cpu_ms"]);
+        wallBare.push_back(o["spawn_ms"] / round[Bare]["spawn_ms"]);
     }
-    const double o = Bench::median(oSpawn), b = Bench::median(bSpawn), t = Bench::median(tSpawn);
     std::printf("%d starts each, %s; medians, from the process's start to its window shown and painted\n", starts,
                 qPrintable(platform));
-    const auto line = [](const char *name, double total, const std::vector<double> &inMain,
-                         const std::vector<double> &appMs, const std::vector<double> &windowsMs) {
-        std::printf("%s %.1f ms (in main %.1f ms: application %.1f, windows created %.1f, shown %.1f)\n", name, total,
-                    Bench::median(inMain), Bench::median(appMs), Bench::median(windowsMs),
-                    Bench::median(inMain) - Bench::median(appMs) - Bench::median(windowsMs));
+    for (const Side &side : sides) {
+        const double inMain = side.median("main_ms"), appMs = side.median("app_ms"),
+                     windowsMs = side.median("windows_ms");
+        std::printf("%s %.1f ms, CPU %.1f ms (in main %.1f ms: application %.1f, windows created %.1f (CPU %.1f), "
+                    "shown %.1f)\n",
+                    side.name, side.median("spawn_ms"), side.median("cpu_ms"), inMain, appMs, windowsMs,
+                    side.median("windows_cpu_ms"), inMain - appMs - windowsMs);
+    }
+    const auto ratio = [&](int ref, const QByteArray &key) {
+        return sides[Program].median(key) / sides[ref].median(key);
     };
-    line("program's windows:     ", o, oMain, oApp, oWindows);
-    line("bare QMainWindow:      ", b, bMain, bApp, bWindows);
-    line("QMainWindow with text: ", t, tMain, tApp, tWindows);
-    std::printf("ratio program/bare: %.3f (median of the rounds %.3f)\n", o / b, Bench::median(ratios));
-    std::printf("ratio program/window with text: %.3f (median of the rounds %.3f; goal <= 1.2)\n", o / t,
-                Bench::median(textRatios));
-    const double op = Bench::median(oPeak), bp = Bench::median(bPeak);
+    std::printf("program/plain text window: wall %.3f (median of the rounds %.3f), CPU %.3f (median of the rounds "
+                "%.3f); goal <= 1.15 for both\n",
+                ratio(PlainText, "spawn_ms"), Bench::median(wallPlain), ratio(PlainText, "cpu_ms"),
+                Bench::median(cpuPlain));
+    std::printf("program/text widgets window: wall %.3f (median of the rounds %.3f), CPU %.3f (median of the rounds "
+                "%.3f)\n",
+                ratio(TextWidgets, "spawn_ms"), Bench::median(wallText), ratio(TextWidgets, "cpu_ms"),
+                Bench::median(cpuText));
+    std::printf("program/bare: wall %.3f (median of the rounds %.3f), CPU %.3f\n", ratio(Bare, "spawn_ms"),
+                Bench::median(wallBare), ratio(Bare, "cpu_ms"));
+    const double op = sides[Program].median("peak_kb"), bp = sides[Bare].median("peak_kb");
     std::printf("peak resident memory after a second idle: program %.0f kB, bare %.0f kB, ratio %.3f\n", op, bp,
                 op / bp);
     std::printf("load average at end: %s\n", qPrintable(Bench::loadAverage()));

@@ -11,9 +11,11 @@
 //   Xvfb :99 -screen 0 1280x800x24 & DISPLAY=:99 build/bench/bench_windowrun 8 2 3 xcb
 //
 // With jobs above 1 the window converts that many clips at once ("Simultaneous
-// conversions"); the direct side stays one after the other.
+// conversions"); the direct side stays one after the other. With "box" the completion
+// box is made and shown as for the user (and answered as soon as it shows), else the
+// window's message hook takes its text.
 //
-//   build/bench/bench_windowrun [clips=8] [seconds=2] [rounds=3] [offscreen|xcb] [jobs=1]
+//   build/bench/bench_windowrun [clips=8] [seconds=2] [rounds=3] [offscreen|xcb] [jobs=1] [box]
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "benchutil.h"
@@ -29,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -37,6 +40,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <vector>
@@ -74,6 +78,28 @@ struct WindowRun
     QString commandLine;
 };
 
+// Answers the completion box as soon as it shows, as a user's click on OK would.
+class BoxAnswerer : public QObject
+{
+public:
+    std::function<void()> shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+                if (shown)
+                    shown();
+                QTimer::singleShot(0, box, &QMessageBox::accept);
+            }
+        }
+        return false;
+    }
+};
+
+bool realBox = false;  // the completion box shown and answered, else the window's message hook
+
 WindowRun throughWindow(TMainForm &form, const QString &outDir)
 {
     WindowRun r;
@@ -83,12 +109,19 @@ WindowRun throughWindow(TMainForm &form, const QString &outDir)
     QElapsedTimer clock;
     double cpu0 = 0;
     // The completion box is the run's end; it is answered at once.
-    TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &) {
+    const auto end = [&] {
         r.ms = clock.elapsed();
         r.cpuMs = cpuMs() - cpu0;
         ended = true;
         loop.quit();
     };
+    BoxAnswerer answerer;
+    if (realBox) {
+        answerer.shown = end;
+        qApp->installEventFilter(&answerer);
+    } else {
+        TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &) { end(); };
+    }
     cpu0 = cpuMs();
     clock.start();
     form.tbtnStart->click();
@@ -97,6 +130,7 @@ WindowRun throughWindow(TMainForm &form, const QString &outDir)
     if (!ended)
         loop.exec();
     TMainForm::MessageHook = nullptr;
+    qApp->removeEventFilter(&answerer);
     if (!form.Run || form.Run->failedCount() != 0)
         r.ms = -1;
     return r;
@@ -119,6 +153,7 @@ int main(int argc, char *argv[])
     const int seconds = Bench::intArg(raw, 2, 2);
     const int rounds = Bench::intArg(raw, 3, 3);
     const int jobs = Bench::intArg(raw, 5, 1);
+    realBox = raw.size() > 6 && raw[6] == QLatin1String("box");
     std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
 
     QTemporaryDir dir;
@@ -192,8 +227,8 @@ int main(int argc, char *argv[])
     }
     if (!commandLine.contains(Bench::MpegOptions))
         std::printf("note: the window's command line differs from the direct one: %s\n", qPrintable(commandLine));
-    std::printf("%d clips of %d s (320x240), %d rounds, %s, %d at once in the window\n", n, seconds, rounds,
-                qPrintable(QGuiApplication::platformName()), jobs);
+    std::printf("%d clips of %d s (320x240), %d rounds, %s, %d at once in the window, end box %s\n", n, seconds,
+                rounds, qPrintable(QGuiApplication::platformName()), jobs, realBox ? "shown" : "hooked");
     std::printf("window: %lld ms, direct: %lld ms\n", static_cast<long long>(totalWindow),
                 static_cast<long long>(totalDirect));
     std::printf("window CPU a second of run: %.1f ms (median of the rounds %.1f; goal <= 10)\n",

@@ -1,16 +1,20 @@
-// One side of the start-up benchmark, built three times: as bench_startup_orvelle (the
+// One side of the start-up benchmark, built four times: as bench_startup_orvelle (the
 // program's windows, created and shown as the program does), as bench_startup_bare (a
-// bare QMainWindow of the same size, built with BARE_WINDOW) and as bench_startup_text (a
+// bare QMainWindow of the same size, built with BARE_WINDOW), as bench_startup_text (a
 // QMainWindow of the same size with everyday text widgets: a tool bar of ten text
 // actions, a tree with four column headers, a combo box, a line edit, two buttons and
-// labels; built with BARE_WINDOW and TEXT_WINDOW). The window is shown
-// offscreen; when its first expose has been handled (the window painted) the program
-// prints "spawn_ms S main_ms M app_ms A windows_ms W" and ends: S counted from
-// BENCH_SPAWN_NS (the monotonic time at which the benchmark started this process), M from
-// the start of main(); A is the making of the application object and its style, W the
-// creation of the windows (the rest of M is showing and painting). Then the window idles
-// for BENCH_IDLE_MS milliseconds (default 0) and the program prints "peak_kb P" (VmHWM,
-// the process's peak resident memory) before it ends.
+// labels; built with BARE_WINDOW and TEXT_WINDOW) and as bench_startup_plaintext (a
+// QMainWindow of the same size holding a QPlainTextEdit; BARE_WINDOW and
+// PLAINTEXT_WINDOW). The window is shown; when its first expose has been handled (the
+// window painted) the program prints "spawn_ms S main_ms M app_ms A windows_ms W cpu_ms C ..."
+// and ends: S counted from BENCH_SPAWN_NS (the monotonic time at which the benchmark
+// started this process), M from the start of main(); A is the making of the application
+// object and its style, W the creation of the windows (the rest of M is showing and
+// painting); C is the CPU time (user and system) the process has used since it was
+// started, the loading of its libraries included, and "windows_cpu_ms" the part of it
+// spent creating the windows. Then the window idles for BENCH_IDLE_MS
+// milliseconds (default 0) and the program prints "peak_kb P" (VmHWM, the process's peak
+// resident memory) before it ends.
 //
 // Given files after APPDIR, the program's window takes them as its command line; once the
 // list holds them all it also prints "filled_ms F rows R" (from the process's start).
@@ -29,6 +33,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QWindow>
@@ -36,6 +41,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 #ifndef BARE_WINDOW
 #include "app/ui/application.h"
@@ -44,6 +50,14 @@
 #endif
 
 namespace {
+
+// The CPU time (user and system) this process has used, in milliseconds.
+double cpuMs()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 // VmHWM of /proc/self/status in kB; -1 when absent.
 qint64 peakKb()
@@ -62,8 +76,8 @@ qint64 peakKb()
 class FirstShow : public QObject
 {
 public:
-    FirstShow(QWindow *window, qint64 mainNs, qint64 appNs, qint64 windowsNs)
-        : QObject(window), m_mainNs(mainNs), m_appNs(appNs), m_windowsNs(windowsNs)
+    FirstShow(QWindow *window, qint64 mainNs, qint64 appNs, qint64 windowsNs, double windowsCpuMs)
+        : QObject(window), m_mainNs(mainNs), m_appNs(appNs), m_windowsNs(windowsNs), m_windowsCpuMs(windowsCpuMs)
     {
         window->installEventFilter(this);
     }
@@ -82,8 +96,10 @@ protected:
                 const qint64 spawn = qEnvironmentVariableIsSet("BENCH_SPAWN_NS")
                                          ? qgetenv("BENCH_SPAWN_NS").toLongLong()
                                          : m_mainNs;
-                std::printf("spawn_ms %.2f main_ms %.2f app_ms %.2f windows_ms %.2f\n", (now - spawn) / 1e6,
-                            (now - m_mainNs) / 1e6, (m_appNs - m_mainNs) / 1e6, (m_windowsNs - m_appNs) / 1e6);
+                std::printf("spawn_ms %.2f main_ms %.2f app_ms %.2f windows_ms %.2f cpu_ms %.2f "
+                            "windows_cpu_ms %.2f\n",
+                            (now - spawn) / 1e6, (now - m_mainNs) / 1e6, (m_appNs - m_mainNs) / 1e6,
+                            (m_windowsNs - m_appNs) / 1e6, cpuMs(), m_windowsCpuMs);
                 std::fflush(stdout);
                 if (afterShown) {
                     afterShown(spawn);
@@ -101,6 +117,7 @@ protected:
 
 private:
     qint64 m_mainNs, m_appNs, m_windowsNs;
+    double m_windowsCpuMs;
     bool m_seen = false;
 };
 
@@ -113,6 +130,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const qint64 appNs = Bench::monotonicNs();
+    const double appCpuMs = cpuMs();
     auto window = std::make_unique<QMainWindow>();
     window->resize(790, 505);
 #ifdef TEXT_WINDOW
@@ -136,10 +154,14 @@ int main(int argc, char *argv[])
     grid->addWidget(new QPushButton(QStringLiteral("Open")), 2, 2);
     window->setCentralWidget(central);
 #endif
+#ifdef PLAINTEXT_WINDOW
+    window->setCentralWidget(new QPlainTextEdit);
+#endif
 #else
     OrvelleApplication app(argc, argv);
     UseProgramStyle();
     const qint64 appNs = Bench::monotonicNs();
+    const double appCpuMs = cpuMs();
     const QString appDir = QCoreApplication::arguments().value(1);
     const QStringList files = QCoreApplication::arguments().mid(2);
     std::unique_ptr<TMainForm> window;
@@ -149,7 +171,7 @@ int main(int argc, char *argv[])
 #endif
     const qint64 windowsNs = Bench::monotonicNs();
     window->winId();  // the platform window exists before it is shown, so its first expose is seen
-    auto *first = new FirstShow(window->windowHandle(), mainNs, appNs, windowsNs);
+    auto *first = new FirstShow(window->windowHandle(), mainNs, appNs, windowsNs, cpuMs() - appCpuMs);
 #ifndef BARE_WINDOW
     if (!files.isEmpty()) {
         TMainForm *form = window.get();

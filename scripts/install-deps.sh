@@ -21,6 +21,10 @@ PKGS=(
   adwaita-icon-theme
   # bench/bench_jobs compares several conversions at once with GNU parallel.
   parallel
+  # tests/packaging/kubernetes_example.py reads the shipped Kubernetes manifest.
+  python3-yaml
+  # bench/bench_inputlatency types with XTest and reads the screen back with Xlib.
+  libx11-dev libxtst-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -19,9 +20,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -180,6 +183,10 @@ private Q_SLOTS:
                                           << "" << "--plan and --dry-run exclude each other.";
         QTest::newRow("plan and json") << QStringList{QStringLiteral("--json"), QStringLiteral("--plan"), clip} << 2 << ""
                                        << "--plan and --json exclude each other.";
+        QTest::newRow("not a fingerprint") << QStringList{QStringLiteral("--fingerprint"), QStringLiteral("1-abc"), clip}
+                                           << 2 << "" << "--fingerprint \"1-abc\" is not a fingerprint that --plan writes.";
+        QTest::newRow("empty log folder") << QStringList{QStringLiteral("--log-dir="), clip} << 2 << ""
+                                          << "--log-dir: give a folder.";
         QTest::newRow("name for two sources")
             << QStringList{QStringLiteral("--name"), QStringLiteral("talk"), clip, QStringLiteral("%CLIP2%")} << 2 << ""
             << "--name names the output of one source; the paths give 2 tasks.";
@@ -512,58 +519,90 @@ private Q_SLOTS:
         QCOMPARE(TestUtil::readFile(output), QByteArray("an earlier output"));
     }
 
-    // --json: standard output is JSON lines only, in the order of the run; a name that
-    // breaks hand-made JSON comes back whole; a failed task has its reason and the run
-    // goes on; the human text is on standard error.
+    // --json: standard output is JSON lines only (format 1, as the README's table gives
+    // them), in the order of the run; a name that breaks hand-made JSON comes back whole; a
+    // failed task has its reason and no output, and the run goes on; an input that is not
+    // added is told; the human text is on standard error.
     void jsonEvents()
     {
         QTemporaryDir dir;
         const QString hostile = dir.filePath(QStringLiteral("say \"hi\" \\ back\nslash.mp4"));
         QVERIFY(QFile::copy(m_clip1, hostile));
         const QString broken = m_root.filePath(QStringLiteral("broken.avi"));
+        const QString missing = dir.filePath(QStringLiteral("gone.mp4"));
         const QString out = dir.filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         const QStringList sources{hostile, broken, m_clip2};
-        const auto events = [](const QString &text) {
+        const QStringList inputs{hostile, broken, missing, m_clip2};
+        const QRegularExpression utcMs(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
+        // The events, each with its time checked and taken out.
+        const auto events = [&utcMs](const QString &text) {
             QList<QJsonObject> list;
             for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 QJsonParseError error;
                 const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
                 if (error.error != QJsonParseError::NoError || !doc.isObject())
                     qWarning() << "not a JSON object:" << line;
-                list.append(doc.object());
+                QJsonObject e = doc.object();
+                if (!utcMs.match(e.take(QStringLiteral("time")).toString()).hasMatch())
+                    qWarning() << "no time in UTC to the millisecond:" << line;
+                else
+                    e.insert(QStringLiteral("timed"), true);
+                list.append(e);
             }
             return list;
         };
         const auto str = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); };
 
-        // A dry run tells the plan only.
+        // A dry run tells the plan and the inputs not added.
         const CliResult dry = cli(QStringList{QStringLiteral("--json"), QStringLiteral("--dry-run"), QStringLiteral("--output"),
-                                              out} + sources);
+                                              out} + inputs);
         QCOMPARE(dry.exitCode, 0);
         const QList<QJsonObject> planned = events(dry.out);
-        QCOMPARE(planned.size(), 1);
+        QCOMPARE(planned.size(), 2);
         const QJsonObject start = planned.first();
         QCOMPARE(str(start, "event"), QStringLiteral("run-start"));
+        QVERIFY(start.value(QStringLiteral("timed")).toBool());
+        QCOMPARE(start.value(QStringLiteral("format")).toInt(), 1);
+        const QJsonObject program = start.value(QStringLiteral("program")).toObject();
+        QCOMPARE(str(program, "name"), QStringLiteral("orvelle-cli"));
+        QVERIFY(!str(program, "version").isEmpty());
         QCOMPARE(str(start, "profile"), Mp4Profile);
         QCOMPARE(str(start, "output"), out + QLatin1Char('/'));
+        QCOMPARE(planned[1], QJsonObject({{"event", "skipped"}, {"timed", true}, {"path", missing},
+                                          {"reason", "no such file or folder"}}));
         const QJsonArray tasks = start.value(QStringLiteral("tasks")).toArray();
         QCOMPARE(tasks.size(), 3);
         const QStringList outputs{out + QStringLiteral("/say \"hi\" \\ back\nslash.mp4"), out + QStringLiteral("/broken.mp4"),
                                   out + QStringLiteral("/clip2.mp4")};
         for (int i = 0; i < 3; ++i) {
             const QJsonObject t = tasks[i].toObject();
+            QCOMPARE(t.value(QStringLiteral("index")).toInt(), i + 1);
             QCOMPARE(str(t, "source"), sources[i]);
             QCOMPARE(str(t, "output"), outputs[i]);
             QVERIFY2(str(t, "command").contains(QStringLiteral(" -i \"%1\"").arg(sources[i])),
                      qPrintable(str(t, "command")));
-            // The plan tells what becomes of each stream of a source the encoder describes.
-            if (i != 1)
+            // The plan tells what becomes of each stream of a source the encoder describes;
+            // the length of a source it cannot describe is not known.
+            if (i != 1) {
                 QVERIFY2(str(t, "plan").contains(QStringLiteral("video #0")), qPrintable(str(t, "plan")));
+                const double seconds = t.value(QStringLiteral("duration")).toDouble();
+                QVERIFY2(std::abs(seconds - 3) < 0.2, qPrintable(QString::number(seconds)));
+            } else {
+                QVERIFY(t.value(QStringLiteral("duration")).isNull());
+            }
         }
         QVERIFY(QDir(out).isEmpty());
+        // A cut task converts the cut's seconds.
+        const CliResult cut = cli({QStringLiteral("--json"), QStringLiteral("--dry-run"), QStringLiteral("--start"),
+                                   QStringLiteral("00:00:00.5"), QStringLiteral("--end"), QStringLiteral("00:00:02"),
+                                   QStringLiteral("--output"), out, m_clip2});
+        QCOMPARE(cut.exitCode, 0);
+        const QJsonArray cutTasks = events(cut.out).value(0).value(QStringLiteral("tasks")).toArray();
+        QCOMPARE(cutTasks.size(), 1);
+        QCOMPARE(cutTasks[0].toObject().value(QStringLiteral("duration")).toDouble(), 1.5);
 
-        const CliResult r = cli(QStringList{QStringLiteral("--json"), QStringLiteral("--output"), out} + sources);
+        const CliResult r = cli(QStringList{QStringLiteral("--json"), QStringLiteral("--output"), out} + inputs);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("[2/3] Error: ") + outputs[1]), qPrintable(r.err));
         const QList<QJsonObject> list = events(r.out);
@@ -571,12 +610,15 @@ private Q_SLOTS:
         QStringList order;
         int running = 0;
         for (const QJsonObject &e : list) {
+            QVERIFY(e.value(QStringLiteral("timed")).toBool());
             const QString event = str(e, "event");
             const int index = e.value(QStringLiteral("index")).toInt();
             if (event == QLatin1String("progress")) {
                 QCOMPARE(index, running);  // only while its task runs
-                const int percent = e.value(QStringLiteral("percent")).toInt(-1);
-                QVERIFY(percent >= 0 && percent <= 100);
+                for (const char *key : {"percent", "total-percent"}) {
+                    const int percent = e.value(QLatin1String(key)).toInt(-1);
+                    QVERIFY(percent >= 0 && percent <= 100);
+                }
                 continue;
             }
             order.append(index > 0 ? event + QString::number(index) : event);
@@ -585,19 +627,21 @@ private Q_SLOTS:
                 QCOMPARE(str(e, "source"), sources[index - 1]);
             } else if (event == QLatin1String("task-end")) {
                 running = 0;
-                QCOMPARE(str(e, "output"), outputs[index - 1]);
                 QVERIFY(e.value(QStringLiteral("elapsed")).toDouble() > 0);
                 const bool failed = index == 2;
                 QCOMPARE(str(e, "status"), failed ? QStringLiteral("error") : QStringLiteral("complete"));
                 QCOMPARE(e.value(QStringLiteral("bytes")).toInteger(), failed ? 0 : QFileInfo(outputs[index - 1]).size());
-                if (failed)
+                if (failed) {
                     QVERIFY2(str(e, "reason").startsWith(QLatin1String("Invalid data found")), qPrintable(str(e, "reason")));
-                else
+                    QVERIFY(e.value(QStringLiteral("output")).isNull());
+                } else {
                     QVERIFY(e.value(QStringLiteral("reason")).isNull());
+                    QCOMPARE(str(e, "output"), outputs[index - 1]);
+                }
             }
         }
-        QCOMPARE(order, QStringList({"run-start", "task-start1", "task-end1", "task-start2", "task-end2", "task-start3",
-                                     "task-end3", "run-end"}));
+        QCOMPARE(order, QStringList({"run-start", "skipped", "task-start1", "task-end1", "task-start2", "task-end2",
+                                     "task-start3", "task-end3", "run-end"}));
         const QJsonObject end = list.last();
         QCOMPARE(end.value(QStringLiteral("complete")).toInt(), 2);
         QCOMPARE(end.value(QStringLiteral("failed")).toInt(), 1);
@@ -623,10 +667,11 @@ private Q_SLOTS:
         QList<double> done;
         QStringList lines;
         for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QJsonObject e = QJsonDocument::fromJson(line.toUtf8()).object();
+            QJsonObject e = QJsonDocument::fromJson(line.toUtf8()).object();
             if (e.value(QStringLiteral("event")).toString() == QLatin1String("progress")) {
                 done.append(e.value(QStringLiteral("seconds")).toDouble());
-                lines.append(line);
+                e.remove(QStringLiteral("time"));
+                lines.append(QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact)));
             }
         }
         QVERIFY2(done.size() >= 4 && done.size() <= seconds * 4 + 1,
@@ -768,6 +813,66 @@ private Q_SLOTS:
                  qPrintable(tooLong.err));
     }
 
+    // A plan line carries the fingerprint of the options it was planned with: a machine
+    // whose copy of the profile builds other options refuses the line (exit 2, nothing
+    // converted) and names the parameters that differ; the same profile converts.
+    void planLineRefusedWhereTheProfileDiffers_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("same profile") << QByteArray() << QByteArray() << 0 << QString();
+        QTest::newRow("other default size")
+            << QByteArray("Value=,1920x1080,1280x720,854x480,640x360,640x480,320x240,,\r\nIndex=0")
+            << QByteArray("Value=,1920x1080,1280x720,854x480,640x360,640x480,320x240,,\r\nIndex=2") << 2
+            << QStringLiteral("(Video Size is \"1280x720\" here)");
+        QTest::newRow("same values, other option") << QByteArray("cmd=-b:a") << QByteArray("cmd=-ab") << 2
+                                                   << QStringLiteral("the profile builds other options from the same "
+                                                                     "parameter values");
+    }
+    void planLineRefusedWhereTheProfileDiffers()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(int, exitCode);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        const QString there = makeCliAppDir(dir, true);
+        QVERIFY(!there.isEmpty());
+        const QString profile = there + QStringLiteral("Profiles/") + Mp4Profile + QStringLiteral(".apf");
+        QByteArray text = TestUtil::readFile(profile);
+        if (!from.isEmpty()) {
+            QVERIFY(text.contains(from));
+            text.replace(from, to);
+            TestUtil::writeFile(profile, text);
+        }
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const CliResult plan = cli({QStringLiteral("--plan"), QStringLiteral("--profile"), Mp4Profile,
+                                    QStringLiteral("--output"), out, m_clip2});
+        QCOMPARE(plan.exitCode, 0);
+        QString line = plan.out.trimmed();
+        QVERIFY2(line.contains(QRegularExpression(QStringLiteral("'--fingerprint' '1-[0-9a-f]{16}-[0-9a-f]+'"))),
+                 qPrintable(line));
+        // The line as the other machine runs it: its program at the same place.
+        const QString program = QLatin1Char('\'') + m_app + QStringLiteral("orvelle-cli'");
+        QVERIFY(line.startsWith(program));
+        line.replace(0, program.size(), QLatin1Char('\'') + there + QStringLiteral("orvelle-cli'"));
+        QProcess sh;
+        sh.setStandardInputFile(QProcess::nullDevice());
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+        QVERIFY(sh.waitForFinished(60000));
+        const QString err = QString::fromUtf8(sh.readAllStandardError());
+        QVERIFY2(sh.exitCode() == exitCode, qPrintable(err));
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), exitCode == 0 ? 1 : 0);
+        if (!told.isEmpty()) {
+            QVERIFY2(err.contains(QStringLiteral("profile \"%1\" builds other encoder options here than where the "
+                                                 "plan was made").arg(Mp4Profile)) && err.contains(told),
+                     qPrintable(err));
+        }
+    }
+
     // A failed task's reason stands under its failure line, by the window's rule, named by
     // its source's file name; the run's log file, named at the end, holds each task's
     // command line and output.
@@ -796,6 +901,50 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("moov atom not found")));
         QVERIFY(log.contains(QStringLiteral("==== [2/3] ") + m_clip1));
         QVERIFY(log.contains(QStringLiteral("Status: Complete\n")));
+    }
+
+    // --log-dir: the log goes there; a failed run's log is named so and outlives the
+    // newest 30, a run's log still locked by its writer stays, a run that went well
+    // leaves a plain log.
+    void logDirKeepsFailedRuns()
+    {
+        QTemporaryDir dir;
+        const QString logs = dir.filePath(QStringLiteral("cluster logs"));
+        QStringList kept;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("2020-01-01_00-00-%1.log").arg(i, 2, 10, QLatin1Char('0'));
+            TestUtil::writeFile(logs + QLatin1Char('/') + name, "old");
+            if (i >= 11)
+                kept.append(name);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("2019-06-01_00-00-0%1_failed.log").arg(i);
+            TestUtil::writeFile(logs + QLatin1Char('/') + name, "old failure");
+            kept.append(name);
+        }
+        // The oldest, still written by a run elsewhere.
+        QFile held(logs + QStringLiteral("/2020-01-01_00-00-00.log"));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+        kept.append(QStringLiteral("2020-01-01_00-00-00.log"));
+
+        const QString broken = m_root.filePath(QStringLiteral("broken.avi"));
+        const CliResult r = cli({QStringLiteral("--log-dir"), logs, QStringLiteral("--output"), dir.path(), broken});
+        QCOMPARE(r.exitCode, 1);
+        const QString log = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        QVERIFY2(log.startsWith(QStringLiteral("Log: ") + logs + QLatin1Char('/')) && log.endsWith(QLatin1String("_failed.log")),
+                 qPrintable(r.out));
+        QVERIFY(TestUtil::readFile(log.mid(5)).contains("Status: Error"));
+        kept.append(QFileInfo(log.mid(5)).fileName());
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(QDir(logs).entryList(QDir::Files, QDir::Name), kept);
+
+        const CliResult good = cli({QStringLiteral("--log-dir"), logs, QStringLiteral("--output"), dir.path(), m_clip1});
+        QCOMPARE(good.exitCode, 0);
+        const QString goodLog = good.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        QVERIFY2(goodLog.startsWith(QStringLiteral("Log: ") + logs + QLatin1Char('/')) && !goodLog.contains(QLatin1String("_failed")),
+                 qPrintable(good.out));
+        QVERIFY(QFileInfo::exists(log.mid(5)));
     }
 
     // Ctrl-Z (SIGTSTP) pauses the encoder and stops the program; fg (SIGCONT to the job)

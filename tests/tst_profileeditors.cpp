@@ -337,6 +337,21 @@ private Q_SLOTS:
         QVERIFY(form->vleVideo->rows()->pickItems(QStringLiteral("Video Size")).contains(QStringLiteral("Custom Size")));
     }
 
+    // A profile's rows go into each editor in one go: one rebuild of its view, also when
+    // the same number of rows is loaded again, with the first row current as before.
+    void loadRebuildsOnce()
+    {
+        QTemporaryDir dir;
+        auto form = createWithProfiles(dir, {{"P", Example}});
+        QSignalSpy resets(form->vleVideo->model(), &QAbstractItemModel::modelReset);
+        form->vleVideo->rows()->setCurrentRow(-1);
+        form->cmbProfileChange();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(form->vleVideo->model()->rowCount(), 1);
+        QCOMPARE(form->vleVideo->model()->index(0, 1).data().toString(), QStringLiteral("Original Size"));
+        QCOMPARE(form->vleVideo->rows()->currentRow(), 0);
+    }
+
     void customSizeOpens_data()
     {
         QTest::addColumn<QByteArray>("file");

@@ -1,4 +1,5 @@
 // The profile format: loading into the editors, the option builder and the writer side.
+#include "profiles/optionsfingerprint.h"
 #include "profiles/profiles.h"
 #include "shell/apperror.h"
 #include "editordump.h"
@@ -60,6 +61,71 @@ class TestProfiles : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The fingerprint a plan line carries: the same options pass; other options are
+    // refused, naming the parameters whose values differ where the planner's had as many.
+    void optionsFingerprint_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QStringList>("values");  // of "Video Size", "Channels", in order
+        QTest::addColumn<QStringList>("differences");  // empty: the same
+        QTest::newRow("same") << ".mp4" << " -s 320x240 -ac 2" << QStringList{"320x240", "Stereo"} << QStringList();
+        QTest::newRow("a value differs")
+            << ".mp4" << " -s 1280x720 -ac 2" << QStringList{"1280x720", "Stereo"}
+            << QStringList{"Video Size is \"1280x720\" here"};
+        QTest::newRow("two values differ")
+            << ".mp4" << " -s 1280x720 -ac 1" << QStringList{"1280x720", "Mono"}
+            << QStringList{"Video Size is \"1280x720\" here", "Channels is \"Mono\" here"};
+        QTest::newRow("the same values build other options")
+            << ".mp4" << " -vf scale=320:240 -ac 2" << QStringList{"320x240", "Stereo"}
+            << QStringList{"the profile builds other options from the same parameter values"};
+        QTest::newRow("another output type") << ".mkv" << " -s 320x240 -ac 2" << QStringList{"320x240", "Stereo"}
+                                             << QStringList{"the profile builds other options from the same "
+                                                            "parameter values"};
+        QTest::newRow("another number of parameters")
+            << ".mp4" << " -s 320x240" << QStringList{"320x240"}
+            << QStringList{"the profile has 1 parameter here, 2 parameters where the plan was made"};
+    }
+    void optionsFingerprint()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QString, options);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, differences);
+        const QStringList keys{QStringLiteral("Video Size"), QStringLiteral("Channels")};
+        const auto parameters = [&keys](const QStringList &v) {
+            QList<ProfileParameter> list;
+            for (int i = 0; i < v.size(); ++i)
+                list.append({keys[i], v[i]});
+            return list;
+        };
+        const QString planned =
+            OptionsFingerprint(QStringLiteral(".mp4"), QStringLiteral(" -s 320x240 -ac 2"), parameters({"320x240", "Stereo"}));
+        QVERIFY(IsOptionsFingerprint(planned));
+        const auto found = FingerprintDifferences(planned, ext, options, parameters(values));
+        QCOMPARE(found.value_or(QStringList()), differences);
+        QCOMPARE(found.has_value(), !differences.isEmpty());
+    }
+
+    void fingerprintForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("no parameters") << "1-0123456789abcdef-" << true;
+        QTest::newRow("two parameters") << "1-0123456789abcdef-abc012" << true;
+        QTest::newRow("another form") << "2-0123456789abcdef-abc" << false;
+        QTest::newRow("a parameter cut short") << "1-0123456789abcdef-ab" << false;
+        QTest::newRow("capitals") << "1-0123456789ABCDEF-" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("trailing line break") << "1-0123456789abcdef-\n" << false;
+    }
+    void fingerprintForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(IsOptionsFingerprint(text), valid);
+    }
+
     void splitCommaList_data()
     {
         QTest::addColumn<QString>("text");

@@ -4,6 +4,7 @@
 #include "app/ui/programstyle.h"
 
 #include <QtTest>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyleFactory>
@@ -107,6 +108,58 @@ private Q_SLOTS:
         const int top = 3 + std::max(style.pixelMetric(QStyle::PM_ExclusiveIndicatorHeight), option.fontMetrics.height());
         const QImage whole = Painted(canvas, [&](QPainter &p) { ProgramStyle::DrawGroupFrameWhole(&p, option.rect.adjusted(0, top, 0, 0)); });
         QVERIFY(LargestDifference(pieces, whole) <= 1);
+    }
+
+    // A message box's icon is the program's own, drawn once and kept: a theme that has the
+    // icon is not searched (each box would read it again), and every box shows the same.
+    void messageBoxIconsKept_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("themeName");
+        QTest::newRow("information") << int(QMessageBox::Information) << "dialog-information";
+        QTest::newRow("warning") << int(QMessageBox::Warning) << "dialog-warning";
+        QTest::newRow("critical") << int(QMessageBox::Critical) << "dialog-error";
+        QTest::newRow("question") << int(QMessageBox::Question) << "dialog-question";
+    }
+    void messageBoxIconsKept()
+    {
+        QFETCH(int, icon);
+        QFETCH(QString, themeName);
+        // A theme holding the icon in plain magenta.
+        QTemporaryDir themes;
+        const QString folder = themes.filePath(QStringLiteral("plain/48x48/status"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile index(themes.filePath(QStringLiteral("plain/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=plain\nDirectories=48x48/status\n[48x48/status]\nSize=48\nType=Fixed\n");
+        index.close();
+        QImage magenta(48, 48, QImage::Format_ARGB32);
+        magenta.fill(Qt::magenta);
+        QVERIFY(magenta.save(folder + QLatin1Char('/') + themeName + QStringLiteral(".png")));
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("plain"));
+        QVERIFY(QIcon::hasThemeIcon(themeName));
+
+        const auto style = std::make_unique<ProgramStyle>();
+        const auto shown = [&] {
+            QMessageBox box(QMessageBox::Icon(icon), QStringLiteral("Complete"), QStringLiteral("Done."),
+                            QMessageBox::Ok);
+            box.setStyle(style.get());
+            box.setIcon(QMessageBox::Icon(icon));
+            return box.iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage first = shown(), second = shown();
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
+
+        QVERIFY(!first.isNull());
+        QCOMPARE(first, second);
+        QVERIFY(first.pixelColor(first.width() / 2, first.height() / 2) != QColor(Qt::magenta));
+        const auto standard = QStyle::StandardPixmap(QStyle::SP_MessageBoxInformation + icon - QMessageBox::Information);
+        const QStyle *asStyle = style.get();
+        QCOMPARE(asStyle->standardIcon(standard).cacheKey(), asStyle->standardIcon(standard).cacheKey());
     }
 };
 

@@ -108,6 +108,10 @@ private Q_SLOTS:
         QTest::newRow("pacing off") << "off";
         QTest::newRow("interval ends") << "interval";
         QTest::newRow("user clicks") << "click";
+        // Typed text that an input method gives, and a key a widget passes on: neither
+        // comes as the window system's own key event, both are the user's.
+        QTest::newRow("input method commits") << "input method";
+        QTest::newRow("key passed on") << "key";
     }
     void windowPacing()
     {
@@ -145,10 +149,20 @@ private Q_SLOTS:
         if (release == "off") {
             pacer->setPacing(false);
             QVERIFY(labelPaints->paints > labelShown);  // painted before it returns
-        } else if (release == "click") {
-            QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 95));
+        } else if (release == "click" || release == "input method" || release == "key") {
+            if (release == "click") {
+                QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 95));
+            } else if (release == "input method") {
+                QInputMethodEvent typed;
+                typed.setCommitString(QStringLiteral("x"));
+                QCoreApplication::sendEvent(&window, &typed);
+            } else {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QCoreApplication::sendEvent(&window, &key);
+            }
             label->setText(QStringLiteral("3%"));
-            QTRY_VERIFY(labelPaints->paints > labelShown);
+            // At once: the interval is a minute.
+            QTRY_VERIFY_WITH_TIMEOUT(labelPaints->paints > labelShown, 1000);
         } else {
             QTRY_VERIFY(labelPaints->paints > labelShown);
         }

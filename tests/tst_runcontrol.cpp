@@ -244,6 +244,38 @@ private Q_SLOTS:
         QCOMPARE(r.utf8(), r.text().toUtf8());
     }
 
+    // The rotation of a log folder: the newest logs stay, and older logs of failed runs
+    // up to their own cap; names sort by the time they begin with.
+    void logsToRemove_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<int>("keepFailed");
+        QTest::addColumn<QStringList>("removed");
+        const QStringList plain{"2026-01-01_10-00-00.log", "2026-01-01_10-00-00_2.log", "2026-01-02_09-00-00.log",
+                                "2026-01-03_08-00-00.log"};
+        QTest::newRow("fewer than kept") << plain << 4 << 0 << QStringList();
+        QTest::newRow("the oldest go") << plain << 2 << 5
+                                       << QStringList{"2026-01-01_10-00-00_2.log", "2026-01-01_10-00-00.log"};
+        QTest::newRow("failed runs outlive the others")
+            << QStringList{"2026-01-03_08-00-00.log", "2026-01-01_10-00-00_failed.log", "2026-01-02_09-00-00.log",
+                           "2025-12-31_23-59-59_2_failed.log", "2025-12-30_00-00-00.log"}
+            << 1 << 5 << QStringList{"2026-01-02_09-00-00.log", "2025-12-30_00-00-00.log"};
+        QTest::newRow("failed runs up to their cap, the newest kept counted")
+            << QStringList{"2026-01-04_00-00-00_failed.log", "2026-01-03_00-00-00_failed.log",
+                           "2026-01-02_00-00-00_failed.log", "2026-01-01_00-00-00_failed.log", "2026-01-05_00-00-00.log"}
+            << 2 << 2 << QStringList{"2026-01-02_00-00-00_failed.log", "2026-01-01_00-00-00_failed.log"};
+        QTest::newRow("nothing kept") << plain << 0 << 0 << QStringList{plain[3], plain[2], plain[1], plain[0]};
+    }
+    void logsToRemove()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, keep);
+        QFETCH(int, keepFailed);
+        QFETCH(QStringList, removed);
+        QCOMPARE(LogsToRemove(names, keep, keepFailed), removed);
+    }
+
     void failedList_data()
     {
         QTest::addColumn<int>("count");

@@ -63,11 +63,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
+        const QDateTime time = QDateTime::currentDateTimeUtc();
         const QList<QByteArray> lines{
-            RunEvents::RunStart(text, text, {{text, text, text, text}, {QStringLiteral("x"), text, QString(), QString()}}),
-            RunEvents::TaskStart(3, text),
-            RunEvents::TaskEnd(3, QStringLiteral("error"), text, text, 0, 1.5),
-            RunEvents::RunEnd(1, 2, 0, 9.25, text),
+            RunEvents::RunStart(time, {text, text}, text, text,
+                                {{1, 2.5, text, text, text, text}, {2, -1, QStringLiteral("x"), text, QString(), QString()}}),
+            RunEvents::TaskStart(time, 3, text),
+            RunEvents::TaskEnd(time, 3, QStringLiteral("error"), text, text, 0, 1.5),
+            RunEvents::RunEnd(time, 1, 2, 0, 9.25, text),
+            RunEvents::Skipped(time, text, text),
         };
         for (const QByteArray &line : lines) {
             // One line of valid UTF-8 per event.
@@ -79,6 +82,8 @@ private Q_SLOTS:
         QCOMPARE(start.value(QStringLiteral("event")).toString(), QStringLiteral("run-start"));
         QCOMPARE(start.value(QStringLiteral("profile")).toString(), expected);
         QCOMPARE(start.value(QStringLiteral("output")).toString(), expected);
+        QCOMPARE(start.value(QStringLiteral("program")).toObject().value(QStringLiteral("name")).toString(), expected);
+        QCOMPARE(start.value(QStringLiteral("program")).toObject().value(QStringLiteral("version")).toString(), expected);
         const QJsonArray tasks = start.value(QStringLiteral("tasks")).toArray();
         QCOMPARE(tasks.size(), 2);
         for (const char *key : {"source", "output", "plan", "command"})
@@ -103,23 +108,61 @@ private Q_SLOTS:
         QCOMPARE(runEnd.value(QStringLiteral("log")).isNull(), text.isEmpty());
         QCOMPARE(runEnd.value(QStringLiteral("log")).toString(), expected);
         QCOMPARE(runEnd.value(QStringLiteral("failed")).toInt(), 2);
+
+        const QJsonObject skipped = parseLine(lines[4]);
+        QCOMPARE(skipped.value(QStringLiteral("event")).toString(), QStringLiteral("skipped"));
+        QCOMPARE(skipped.value(QStringLiteral("path")).toString(), expected);
+        QCOMPARE(skipped.value(QStringLiteral("reason")).toString(), expected);
+    }
+
+    // What a reader of format 1 relies on: run-start tells the format and the program, every
+    // event its time in UTC to the millisecond (whatever zone the time was given in), each
+    // planned task its index and the seconds it converts (null when unknown).
+    void jsonEventsFormatOne()
+    {
+        const QDateTime time(QDate(2026, 5, 4), QTime(11, 30, 12, 250), Qt::OffsetFromUTC, 7200);
+        const QString utc = QStringLiteral("2026-05-04T09:30:12.250Z");
+        const QList<QByteArray> lines{
+            RunEvents::RunStart(time, {QStringLiteral("orvelle-cli"), QStringLiteral("3.0")}, QStringLiteral("P"),
+                                QStringLiteral("/o/"),
+                                {{1, 12.3456, QStringLiteral("/a"), QStringLiteral("/o/a"), QString(), QString()},
+                                 {2, -1, QStringLiteral("/b"), QStringLiteral("/o/b"), QString(), QString()}}),
+            RunEvents::Skipped(time, QStringLiteral("/c.txt"), QStringLiteral("unsupported type")),
+            RunEvents::TaskStart(time, 1, QStringLiteral("/a")),
+            RunEvents::Progress(time, 1, 1, 10, 5, 1, 9),
+            RunEvents::TaskEnd(time, 1, QStringLiteral("complete"), QString(), QStringLiteral("/o/a"), 10, 1),
+            RunEvents::RunEnd(time, 1, 0, 0, 1, QString()),
+        };
+        for (const QByteArray &line : lines)
+            QCOMPARE(parseLine(line).value(QStringLiteral("time")).toString(), utc);
+        const QJsonObject start = parseLine(lines[0]);
+        QCOMPARE(start.value(QStringLiteral("format")).toInt(), 1);
+        QCOMPARE(start.value(QStringLiteral("program")).toObject(),
+                 QJsonObject({{"name", "orvelle-cli"}, {"version", "3.0"}}));
+        const QJsonArray tasks = start.value(QStringLiteral("tasks")).toArray();
+        QCOMPARE(tasks[0].toObject().value(QStringLiteral("index")).toInt(), 1);
+        QCOMPARE(tasks[0].toObject().value(QStringLiteral("duration")).toDouble(), 12.346);
+        QCOMPARE(tasks[1].toObject().value(QStringLiteral("index")).toInt(), 2);
+        QVERIFY(tasks[1].toObject().value(QStringLiteral("duration")).isNull());
+        QCOMPARE(parseLine(lines[3]).value(QStringLiteral("total-percent")).toInt(), 5);
     }
 
     // Numbers: what is not known yet is null, never 0 or -1; seconds to the millisecond.
     void jsonProgressNumbers()
     {
-        const QJsonObject known = parseLine(RunEvents::Progress(2, 12.34567, 41, 2.5, 17));
+        const QDateTime time = QDateTime::currentDateTimeUtc();
+        const QJsonObject known = parseLine(RunEvents::Progress(time, 2, 12.34567, 41, 20, 2.5, 17));
         QCOMPARE(known.value(QStringLiteral("event")).toString(), QStringLiteral("progress"));
         QCOMPARE(known.value(QStringLiteral("index")).toInt(), 2);
         QCOMPARE(known.value(QStringLiteral("seconds")).toDouble(), 12.346);
         QCOMPARE(known.value(QStringLiteral("percent")).toInt(), 41);
         QCOMPARE(known.value(QStringLiteral("speed")).toDouble(), 2.5);
         QCOMPARE(known.value(QStringLiteral("left")).toInt(), 17);
-        const QJsonObject unknown = parseLine(RunEvents::Progress(1, 0, 0, 0, -1));
+        const QJsonObject unknown = parseLine(RunEvents::Progress(time, 1, 0, 0, 0, 0, -1));
         QVERIFY(unknown.value(QStringLiteral("speed")).isNull());
         QVERIFY(unknown.value(QStringLiteral("left")).isNull());
         QCOMPARE(unknown.value(QStringLiteral("seconds")).toDouble(), 0.0);
-        const QJsonObject big = parseLine(RunEvents::TaskEnd(1, QStringLiteral("complete"), QString(), QStringLiteral("/o"),
+        const QJsonObject big = parseLine(RunEvents::TaskEnd(time, 1, QStringLiteral("complete"), QString(), QStringLiteral("/o"),
                                                              qint64(5) << 40, 0));
         QCOMPARE(big.value(QStringLiteral("bytes")).toInteger(), qint64(5) << 40);
     }

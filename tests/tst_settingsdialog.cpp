@@ -104,6 +104,7 @@ private Q_SLOTS:
         auto f = start();
         TSettingForm *s = f->SettingForm;
         f->edtOutputdir->setText(QStringLiteral("/main/out/"));
+        s->BuildProfilesPage();  // made when first needed: here, to be edited before the dialog opens
         s->vleVideo->rows()->setValue("Bit Rate", "edited");
         s->pgcSetting->setCurrentIndex(1 - page);
         (toolbar ? static_cast<QAbstractButton *>(f->tbtnSetting) : f->bbtnSetting)->click();
@@ -442,6 +443,8 @@ private Q_SLOTS:
         QCOMPARE(g->cmbProfile->itemText(0), QStringLiteral("Mine"));
         QCOMPARE(g->cmbProfile->currentIndex(), 2);
         QCOMPARE(g->cmbProfile->currentText(), chosen);
+        QVERIFY(!s->cmbProfile);  // the Profiles page is made when first needed
+        s->BuildProfilesPage();
         QCOMPARE(s->cmbProfile->count(), 3);
         QCOMPARE(s->cmbSyn->currentIndex(), 1);
         QVERIFY(!s->chkOpenDir->isChecked());

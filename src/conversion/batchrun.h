@@ -206,8 +206,12 @@ public:
     // Why a source's task that completed is not a plain success; empty when it is one (or
     // did not complete).
     QStringList taskWarnings(const QString &source) const;
-    // The current or last run's log file; empty when none could be written.
-    QString logFilePath() const { return m_logFile.errorText().isEmpty() ? m_logPath : QString(); }
+    // The current or last run's log file (its name changes when a task fails); empty when
+    // none could be written.
+    QString logFilePath() const
+    {
+        return m_logPath.isEmpty() || !m_logFile.errorText().isEmpty() ? QString() : m_logFile.path();
+    }
     // Why the log file could not be written (its folder read-only or full); empty when it
     // could, or when the run has no log folder.
     QString logError() const { return m_logFile.errorText(); }

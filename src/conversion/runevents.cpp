@@ -32,9 +32,10 @@ QJsonValue Seconds(double seconds)
     return std::round(seconds * 1000.0) / 1000.0;
 }
 
-QByteArray Line(const char *event, QJsonObject object)
+QByteArray Line(const char *event, const QDateTime &time, QJsonObject object)
 {
     object.insert(QStringLiteral("event"), QLatin1String(event));
+    object.insert(QStringLiteral("time"), time.toUTC().toString(Qt::ISODateWithMs));
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -42,42 +43,58 @@ QByteArray Line(const char *event, QJsonObject object)
 
 QString TaskPlanText(const TaskPlan &plan) { return plan.Media.lines().join(QLatin1Char('\n')); }
 
-QByteArray RunStart(const QString &profile, const QString &outputFolder, const QList<PlannedTask> &tasks)
+QByteArray RunStart(const QDateTime &time, const Program &program, const QString &profile,
+                    const QString &outputFolder, const QList<PlannedTask> &tasks)
 {
     QJsonArray list;
     for (const PlannedTask &t : tasks) {
-        list.append(QJsonObject{{QStringLiteral("source"), Text(t.Source)},
+        list.append(QJsonObject{{QStringLiteral("index"), t.Index},
+                                {QStringLiteral("duration"), t.Duration >= 0 ? Seconds(t.Duration) : QJsonValue()},
+                                {QStringLiteral("source"), Text(t.Source)},
                                 {QStringLiteral("output"), Text(t.Output)},
                                 {QStringLiteral("plan"), Text(t.Plan)},
                                 {QStringLiteral("command"), Text(t.Command)}});
     }
-    return Line("run-start", {{QStringLiteral("profile"), Text(profile)},
-                              {QStringLiteral("output"), Text(outputFolder)},
-                              {QStringLiteral("tasks"), list}});
+    const QJsonObject writer{{QStringLiteral("name"), Text(program.Name)},
+                             {QStringLiteral("version"), Text(program.Version)}};
+    return Line("run-start", time,
+                {{QStringLiteral("format"), Format},
+                 {QStringLiteral("program"), writer},
+                 {QStringLiteral("profile"), Text(profile)},
+                 {QStringLiteral("output"), Text(outputFolder)},
+                 {QStringLiteral("tasks"), list}});
 }
 
-QByteArray TaskStart(int index, const QString &source)
+QByteArray Skipped(const QDateTime &time, const QString &path, const QString &reason)
 {
-    return Line("task-start", {{QStringLiteral("index"), index}, {QStringLiteral("source"), Text(source)}});
+    return Line("skipped", time, {{QStringLiteral("path"), Text(path)}, {QStringLiteral("reason"), Text(reason)}});
 }
 
-QByteArray Progress(int index, double seconds, int percent, double speed, int left)
+QByteArray TaskStart(const QDateTime &time, int index, const QString &source)
 {
-    return Line("progress", {{QStringLiteral("index"), index},
+    return Line("task-start", time, {{QStringLiteral("index"), index}, {QStringLiteral("source"), Text(source)}});
+}
+
+QByteArray Progress(const QDateTime &time, int index, double seconds, int percent, int totalPercent, double speed,
+                    int left)
+{
+    return Line("progress", time,
+                            {{QStringLiteral("index"), index},
                              {QStringLiteral("seconds"), Seconds(seconds)},
                              {QStringLiteral("percent"), percent},
+                             {QStringLiteral("total-percent"), totalPercent},
                              {QStringLiteral("speed"), speed > 0 ? Seconds(speed) : QJsonValue()},
                              {QStringLiteral("left"), left >= 0 ? QJsonValue(left) : QJsonValue()}});
 }
 
-QByteArray TaskEnd(int index, const QString &status, const QString &reason, const QString &output, qint64 bytes,
-                   double elapsedSeconds, const TaskEndCheck &check)
+QByteArray TaskEnd(const QDateTime &time, int index, const QString &status, const QString &reason,
+                   const QString &output, qint64 bytes, double elapsedSeconds, const TaskEndCheck &check)
 {
     QJsonArray warnings;
     for (const QString &warning : check.Warnings)
         warnings.append(Text(warning));
     const auto known = [](double seconds) { return seconds >= 0 ? Seconds(seconds) : QJsonValue(); };
-    return Line("task-end", {{QStringLiteral("index"), index},
+    return Line("task-end", time, {{QStringLiteral("index"), index},
                              {QStringLiteral("status"), status},
                              {QStringLiteral("reason"), TextOrNull(reason)},
                              {QStringLiteral("output"), TextOrNull(output)},
@@ -88,9 +105,10 @@ QByteArray TaskEnd(int index, const QString &status, const QString &reason, cons
                              {QStringLiteral("warnings"), warnings}});
 }
 
-QByteArray RunEnd(int complete, int failed, int stopped, double elapsedSeconds, const QString &log)
+QByteArray RunEnd(const QDateTime &time, int complete, int failed, int stopped, double elapsedSeconds,
+                  const QString &log)
 {
-    return Line("run-end", {{QStringLiteral("complete"), complete},
+    return Line("run-end", time, {{QStringLiteral("complete"), complete},
                             {QStringLiteral("failed"), failed},
                             {QStringLiteral("stopped"), stopped},
                             {QStringLiteral("elapsed"), Seconds(elapsedSeconds)},

@@ -4,6 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <unistd.h>
 
 void TaskOutputLog::clear()
 {
@@ -98,10 +103,41 @@ QByteArray TaskLogRecord::utf8() const
     return t + endText().toUtf8();
 }
 
+namespace {
+const QString FailedMark = QStringLiteral("_failed");
+const QString LogExt = QStringLiteral(".log");
+}  // namespace
+
+bool IsFailedRunLogName(const QString &name) { return name.endsWith(FailedMark + LogExt); }
+
+QString FailedRunLogName(const QString &name)
+{
+    if (IsFailedRunLogName(name) || !name.endsWith(LogExt))
+        return name;
+    return name.left(name.size() - LogExt.size()) + FailedMark + LogExt;
+}
+
+QStringList LogsToRemove(QStringList names, int keep, int keepFailed)
+{
+    std::sort(names.begin(), names.end(), std::greater<>());  // the newest first
+    QStringList removed;
+    int failed = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const bool failedRun = IsFailedRunLogName(names[i]);
+        const bool kept = i < keep || (failedRun && failed < keepFailed);
+        failed += failedRun ? 1 : 0;
+        if (!kept)
+            removed.append(names[i]);
+    }
+    return removed;
+}
+
 bool RunLogFile::open(const QString &folder)
 {
     close();
     m_error.clear();
+    m_path.clear();
+    m_markedFailed = false;
     m_folder = folder;
     if (folder.isEmpty())
         return false;
@@ -111,22 +147,67 @@ bool RunLogFile::open(const QString &folder)
                                                       : QStringLiteral("the folder cannot be made"));
         return false;
     }
-    QDir dir(folder);
+    const QDir dir(folder);
     // Old logs go first, so that the folder does not grow without end.
-    const QFileInfoList old = dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
-    for (int i = 0; i + KeepFiles <= old.size(); ++i)
-        QFile::remove(old[i].absoluteFilePath());
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    QString path = dir.filePath(stamp + QStringLiteral(".log"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir.filePath(stamp + QLatin1Char('_') + QString::number(n) + QStringLiteral(".log"));
-    m_file.setFileName(path);
-    // NewOnly: never onto a file that appeared meanwhile (or a link put in its place).
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        fail(folder, m_file.errorString());
-        return false;
+    removeOldLogs(dir);
+    return create(dir);
+}
+
+void RunLogFile::removeOldLogs(const QDir &dir) const
+{
+    const QStringList names = dir.entryList({QLatin1Char('*') + LogExt}, QDir::Files);
+    for (const QString &name : LogsToRemove(names, KeepFiles - 1, KeepFailedFiles)) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A log its run still writes is locked by it, and stays.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
     }
-    return true;
+}
+
+bool RunLogFile::create(const QDir &dir)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    // Runs on other machines may take names in the same folder at the same moment: a name
+    // taken meanwhile is passed over.
+    for (int n = 1; n <= 1000; ++n) {
+        const QString path = dir.filePath(stamp + (n > 1 ? QLatin1Char('_') + QString::number(n) : QString()) + LogExt);
+        if (QFileInfo::exists(path) || QFileInfo::exists(FailedRunLogName(path)))
+            continue;
+        m_file.setFileName(path);
+        // NewOnly: never onto a file that appeared meanwhile (or a link put in its place).
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            ::flock(m_file.handle(), LOCK_EX | LOCK_NB);
+            m_path = path;
+            return true;
+        }
+        if (!QFileInfo::exists(path)) {
+            fail(m_folder, m_file.errorString());
+            return false;
+        }
+    }
+    fail(m_folder, QStringLiteral("no free name"));
+    return false;
+}
+
+// A failed run's log takes the name that the rotation keeps longer. The log is renamed
+// while open; a name taken meanwhile leaves it as it is.
+void RunLogFile::markFailed()
+{
+    if (m_markedFailed || !m_file.isOpen())
+        return;
+    m_markedFailed = true;
+    const QString failedPath = FailedRunLogName(m_path);
+    const QByteArray from = QFile::encodeName(m_path), to = QFile::encodeName(failedPath);
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        m_path = failedPath;
+    } else if (errno != EEXIST && !QFileInfo::exists(failedPath) && ::rename(from.constData(), to.constData()) == 0) {
+        m_path = failedPath;  // a file system without hard links
+    }
 }
 
 void RunLogFile::fail(const QString &folder, const QString &reason)
@@ -151,6 +232,9 @@ void RunLogFile::writeTask(int number, int count, const TaskLogRecord &record)
         // A log cut off in the middle is not kept (nor reported as the run's log).
         fail(m_folder, m_file.errorString());
         m_file.close();
-        QFile::remove(m_file.fileName());
+        QFile::remove(m_path);
+        return;
     }
+    if (record.Status == QLatin1String("Error"))
+        markFailed();
 }

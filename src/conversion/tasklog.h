@@ -1,6 +1,7 @@
 #pragma once
 // The encoder's output of each task of a session, and the log file of each run.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QString>
@@ -55,20 +56,34 @@ struct TaskLogRecord
     QString endText() const;
 };
 
+// The log files of a folder (names, in any order) that go when a new log is made there:
+// all but the newest keep, and of those the logs of failed runs (FailedRunLogName) past
+// the newest keepFailed of them. Names begin with their time, so they sort by age.
+QStringList LogsToRemove(QStringList names, int keep, int keepFailed);
+// "<date>_<time>.log" -> "<date>_<time>_failed.log": the name a run's log takes when a
+// task of the run fails.
+QString FailedRunLogName(const QString &name);
+bool IsFailedRunLogName(const QString &name);
+
 // The log file of one run: "<date>_<time>.log" in the log folder, one block per task
 // (the command line first, then the encoder's output, then the end), written when the
-// task ends. The folder keeps the newest KeepFiles logs.
+// task ends; renamed "<date>_<time>_failed.log" when a task of the run fails. The folder
+// keeps the newest KeepFiles logs, and beyond them the newest KeepFailedFiles logs of
+// failed runs (a cluster that runs each task as a run of its own makes many logs). The
+// writer holds a lock on its log, so that runs sharing a folder never remove a log that
+// is still written.
 class RunLogFile
 {
 public:
     static constexpr int KeepFiles = 30;
+    static constexpr int KeepFailedFiles = 200;
 
     // Creates the folder and the file; false (and nothing is written later) when it
     // cannot be made.
     bool open(const QString &folder);
     void close();
     bool isOpen() const { return m_file.isOpen(); }
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
     // A task's block. When it cannot be written whole (the folder's disk is full), the
     // file is removed and nothing more is written.
     void writeTask(int number, int count, const TaskLogRecord &record);
@@ -77,8 +92,13 @@ public:
 
 private:
     void fail(const QString &folder, const QString &reason);
+    void removeOldLogs(const QDir &dir) const;
+    bool create(const QDir &dir);
+    void markFailed();
 
     QFile m_file;
+    QString m_path;  // the file's name now (the file is renamed while open)
+    bool m_markedFailed = false;
     QString m_folder;
     QString m_error;
 };

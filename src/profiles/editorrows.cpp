@@ -16,7 +16,8 @@ void EditorRows::clear()
         return;
     m_rows.clear();
     m_current = -1;
-    Q_EMIT changed();
+    ++m_shape;
+    announce();
 }
 
 int EditorRows::appendRow(const QString &key, const QString &value)
@@ -25,7 +26,8 @@ int EditorRows::appendRow(const QString &key, const QString &value)
     r.key = key;
     r.value = OneLineValue(value);
     m_rows.append(r);
-    Q_EMIT changed();
+    ++m_shape;
+    announce();
     return m_rows.size() - 1;
 }
 
@@ -57,7 +59,7 @@ void EditorRows::setValue(const QString &key, const QString &value)
 void EditorRows::setValueAt(int row, const QString &value)
 {
     m_rows[row].value = OneLineValue(value);
-    Q_EMIT changed();
+    announce();
 }
 
 void EditorRows::setReadOnly(const QString &key, bool readOnly)
@@ -86,4 +88,26 @@ void EditorRows::setHeight(int px)
 {
     m_height = px;
     Q_EMIT heightChanged(px);
+}
+
+void EditorRows::announce()
+{
+    if (m_fills > 0)
+        m_changedInFill = true;
+    else
+        Q_EMIT changed();
+}
+
+EditorRows::Fill::Fill(EditorRows *rows) : m_rows(rows)
+{
+    if (m_rows)
+        ++m_rows->m_fills;
+}
+
+EditorRows::Fill::~Fill()
+{
+    if (!m_rows || --m_rows->m_fills > 0 || !m_rows->m_changedInFill)
+        return;
+    m_rows->m_changedInFill = false;
+    Q_EMIT m_rows->changed();
 }

@@ -46,6 +46,10 @@ public:
     void setPickList(const QString &key, const QStringList &items);
     QStringList pickItems(const QString &key) const;
 
+    // Counts the changes of the rows themselves (added or cleared, not a value set): an
+    // editor showing them rebuilds its view when it differs from what it last saw.
+    int shape() const { return m_shape; }
+
     // The editor's height in pixels as the profile loader and the fold buttons set it.
     int height() const { return m_height; }
     void setHeight(int px);
@@ -54,12 +58,31 @@ public:
     int currentRow() const { return m_current; }
     void setCurrentRow(int row) { m_current = row; }
 
+    // While a fill is open, the changes to the rows are announced once, when the last
+    // fill closes: an editor showing them takes all the new rows in one reset rather
+    // than one for each row.
+    class Fill
+    {
+    public:
+        explicit Fill(EditorRows *rows);
+        ~Fill();
+        Fill(const Fill &) = delete;
+        Fill &operator=(const Fill &) = delete;
+
+    private:
+        EditorRows *m_rows;
+    };
+
 Q_SIGNALS:
     void changed();  // any key or value set, by the program or the user
     void heightChanged(int px);
 
 private:
+    void announce();  // changed(), now or when the open fills close
     QVector<Row> m_rows;
     int m_height = 0;
     int m_current = -1;
+    int m_shape = 0;
+    int m_fills = 0;
+    bool m_changedInFill = false;
 };

@@ -182,6 +182,8 @@ void LoadProfileIntoEditors(const QString &path, const ProfileEditors &editors, 
 {
     if (!ProfileFileExists(path))
         return;
+    // Each editor takes its new rows at once, also when a bad index ends the load.
+    const EditorRows::Fill videoFill(editors.video), audioFill(editors.audio), advancedFill(editors.advanced);
     for (EditorRows *rows : {editors.video, editors.audio, editors.advanced}) {
         if (rows)
             rows->clear();

@@ -69,15 +69,19 @@ int ListProfiles(const QStringList &folders, const QStringList &names)
 }
 
 // Adds the tasks of the paths as the window adds the command line's paths, and tells
-// which paths were skipped. Files are probed only when probe is set (the run itself learns
-// each file's length from the encoder's output); a signal ends the intake at once.
-void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPath, const QString &outputExt,
-              bool probe)
+// which paths were skipped (on standard error, and returned for the JSON events). Files are
+// probed only when probe is set (the run itself learns each file's length from the
+// encoder's output); a signal ends the intake at once.
+QList<CliSkipped> AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPath,
+                           const QString &outputExt, bool probe)
 {
+    QList<CliSkipped> skipped;
     QString listError;
     const QStringList paths = CommandLinePaths(args, &listError);
-    if (!listError.isEmpty())
+    if (!listError.isEmpty()) {
         message(listError);
+        skipped.append({args.value(0), QStringLiteral("list cannot be read")});
+    }
     TaskIntake intake(tasks);
     intake.encoderPath = encoderPath;
     intake.probeFiles = probe;
@@ -91,8 +95,10 @@ void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPa
             ::_exit(127);
     };
     intake.addCommandLine(paths);
-    for (const SkippedPath &s : intake.takeSkipped())
+    for (const SkippedPath &s : intake.takeSkipped()) {
         message(SkippedPathText(s));
+        skipped.append({s.path, SkipReasonText(s.reason)});
+    }
     if (CliSignals::interrupted())
         throw IntakeInterrupted();
     if (intake.isBusy()) {
@@ -107,6 +113,7 @@ void AddTasks(TaskList &tasks, const QStringList &args, const QString &encoderPa
             throw IntakeInterrupted();
         }
     }
+    return skipped;
 }
 
 // --start and --end, applied to every task as the output options editor applies them. A
@@ -288,10 +295,17 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
 // run of them all would give it.
 // A task refused before the run (a cut its source cannot have) gets no line: it is named
 // on standard error, and the status is 1.
-int PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliProfile &profile, bool rename)
+int PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliProfile &profile, const CliOptions &o,
+              bool rename)
 {
-    const QStringList settings = ChangedSettings(profile);
-    const QString program = QCoreApplication::applicationFilePath();
+    PlanLineOptions line;
+    line.Program = QCoreApplication::applicationFilePath();
+    line.ProfileName = profile.name;
+    line.Settings = ChangedSettings(profile);
+    line.Fingerprint = OptionsFingerprint(profile.outputExt, config.RunOptions, profile.parameters());
+    if (o.logDir)
+        line.LogDir = QFileInfo(*o.logDir).absoluteFilePath();
+    line.Rename = rename;
     const QList<PlannedTask> planned = PlanTasks(tasks, config);
     CheckOutputNameLengths(planned);
     int status = CliExit::Ok;
@@ -301,9 +315,22 @@ int PrintPlan(const TaskList &tasks, const BatchRunConfig &config, const CliProf
             status = CliExit::TaskFailed;
             continue;
         }
-        CliConsole::rawLine(PlanCommandLine(program, profile.name, settings, config, rename, task).toUtf8() + '\n');
+        CliConsole::rawLine(PlanCommandLine(line, config, task).toUtf8() + '\n');
     }
     return status;
+}
+
+// --fingerprint: this machine's profile must build the options the plan was made with;
+// false (and the differences told) when it builds others.
+bool OptionsAsPlanned(const QString &expected, const CliProfile &profile, const QString &options)
+{
+    const auto differences = FingerprintDifferences(expected, profile.outputExt, options, profile.parameters());
+    if (!differences)
+        return true;
+    message(QStringLiteral("profile \"%1\" builds other encoder options here than where the plan was made (%2); "
+                           "nothing was converted. Give this machine the planner's profile.")
+                .arg(profile.name, differences->join(QStringLiteral("; "))));
+    return false;
 }
 
 int Main(const QStringList &args, const QString &appDir)
@@ -344,6 +371,8 @@ int Main(const QStringList &args, const QString &appDir)
     for (const QString &setting : o.settings)
         profile.applySetting(setting);
     const QString options = profile.encoderOptions();
+    if (o.fingerprint && !OptionsAsPlanned(*o.fingerprint, profile, options))
+        return CliExit::Usage;
 
     if (o.paths.isEmpty())
         throw CliUsageError(QStringLiteral("no PATH given."));
@@ -361,7 +390,7 @@ int Main(const QStringList &args, const QString &appDir)
     config.RenameSetting = [rename] { return rename; };
     config.OwnProcessGroup = true;
     config.PlanStreams = true;
-    config.LogDir = layout.logDir();
+    config.LogDir = o.logDir ? AddTrailingBackslash(QFileInfo(*o.logDir).absoluteFilePath()) : layout.logDir();
     config.Jobs = o.jobs.value_or(prefs.general.jobs);
     config.VerifyOutputs = o.verify || prefs.general.verify;
     if (!QFileInfo(config.OutputFolder).isDir()) {
@@ -376,8 +405,10 @@ int Main(const QStringList &args, const QString &appDir)
     // description, the dry run and the JSON run-start show it, and a cut is checked against
     // the file's length. The intake describes several files with one encoder process, which
     // costs less than a description of its own before each task.
-    AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt, true);
+    const QList<CliSkipped> skipped = AddTasks(tasks, o.paths, config.EncoderPath, profile.outputExt, true);
     if (tasks.count() == 0) {
+        if (o.json)
+            WriteJsonSkipped(skipped);
         message(QStringLiteral("no task to convert."));
         return CliExit::Usage;
     }
@@ -385,9 +416,11 @@ int Main(const QStringList &args, const QString &appDir)
     if (o.name)
         ApplyOutputName(tasks, *o.name, profile.outputExt);
     if (o.plan)
-        return PrintPlan(tasks, config, profile, rename);
-    if (o.json)
-        WriteJsonRunStart(profile.name, config, PlanTasks(tasks, config));
+        return PrintPlan(tasks, config, profile, o, rename);
+    if (o.json) {
+        WriteJsonRunStart(prefs.version, profile.name, config, PlanTasks(tasks, config));
+        WriteJsonSkipped(skipped);
+    }
     if (o.dryRun) {
         if (!o.json)
             PrintDryRun(tasks, config);

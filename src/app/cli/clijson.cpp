@@ -3,16 +3,29 @@
 #include "app/cli/cliconsole.h"
 #include "conversion/runevents.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
-void WriteJsonRunStart(const QString &profileName, const BatchRunConfig &config, const QList<PlannedTask> &planned)
+namespace {
+QDateTime Now() { return QDateTime::currentDateTimeUtc(); }
+}  // namespace
+
+void WriteJsonRunStart(const QString &version, const QString &profileName, const BatchRunConfig &config,
+                       const QList<PlannedTask> &planned)
 {
     QList<RunEvents::PlannedTask> tasks;
     for (const PlannedTask &p : planned)
-        tasks.append({p.Record.SourceFile, QFileInfo(p.Plan.Output).absoluteFilePath(), RunEvents::TaskPlanText(p.Plan),
-                      p.Plan.CommandLine});
-    CliConsole::rawLine(RunEvents::RunStart(
-        profileName, AddTrailingBackslash(QFileInfo(config.OutputFolder).absoluteFilePath()), tasks));
+        tasks.append({int(tasks.size()) + 1, p.Record.ClipLengthSecs, p.Record.SourceFile,
+                      QFileInfo(p.Plan.Output).absoluteFilePath(), RunEvents::TaskPlanText(p.Plan), p.Plan.CommandLine});
+    CliConsole::rawLine(RunEvents::RunStart(Now(), {QStringLiteral("orvelle-cli"), version}, profileName,
+                                            AddTrailingBackslash(QFileInfo(config.OutputFolder).absoluteFilePath()),
+                                            tasks));
+}
+
+void WriteJsonSkipped(const QList<CliSkipped> &skipped)
+{
+    for (const CliSkipped &s : skipped)
+        CliConsole::rawLine(RunEvents::Skipped(Now(), s.Path, s.Reason));
 }
 
 CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run), m_tasks(tasks)
@@ -28,7 +41,7 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
         m_lastProgress.remove(row);
         if (!m_progressTimer.isActive())
             m_progressTimer.start();
-        CliConsole::rawLine(RunEvents::TaskStart(row + 1, m_tasks.cell(row, ColCaption)));
+        CliConsole::rawLine(RunEvents::TaskStart(Now(), row + 1, m_tasks.cell(row, ColCaption)));
     });
     // The run also reports progress as a task ends (its bar back to 0 for the next one):
     // only the ticks while the task runs write it.
@@ -51,7 +64,8 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
         const auto clock = m_taskClocks.constFind(row);
         const double elapsed = clock != m_taskClocks.constEnd() ? clock->elapsed() / 1000.0 : 0.0;
         m_taskClocks.remove(row);
-        const QString path = output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath();
+        // Only a complete task has written its output.
+        const QString path = status == TaskStatus::Complete ? QFileInfo(output).absoluteFilePath() : QString();
         RunEvents::TaskEndCheck check;
         ltvItemData record;
         m_tasks.ReadTaskRow(row, ColAll, record);
@@ -62,11 +76,11 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
                 check.Duration = log->ExpectedSeconds;
         }
         check.Warnings = m_run.taskWarnings(source);
-        CliConsole::rawLine(RunEvents::TaskEnd(row + 1, word, reason, path, bytes, elapsed, check));
+        CliConsole::rawLine(RunEvents::TaskEnd(Now(), row + 1, word, reason, path, bytes, elapsed, check));
     });
     connect(&run, &BatchRun::runFinished, this, [this] {
         m_progressTimer.stop();
-        CliConsole::rawLine(RunEvents::RunEnd(m_complete, m_failed, m_stopped, m_runClock.elapsed() / 1000.0,
+        CliConsole::rawLine(RunEvents::RunEnd(Now(), m_complete, m_failed, m_stopped, m_runClock.elapsed() / 1000.0,
                                                m_run.logFilePath()));
     });
 }
@@ -78,11 +92,14 @@ void CliJsonReport::writeProgress()
         const BatchRun::TaskProgress p = m_run.taskProgress(row);
         if (!p.Running)
             continue;
-        const QByteArray line = RunEvents::Progress(row + 1, p.Seconds, p.Percent, p.Speed, p.SecondsLeft);
+        const int total = m_run.totalPercent();
+        // What the event tells, but its time.
+        const QByteArray told = RunEvents::Progress(QDateTime(), row + 1, p.Seconds, p.Percent, total, p.Speed,
+                                                    p.SecondsLeft);
         QByteArray &last = m_lastProgress[row];
-        if (line == last)
+        if (told == last)
             continue;
-        last = line;
-        CliConsole::rawLine(line);
+        last = told;
+        CliConsole::rawLine(RunEvents::Progress(Now(), row + 1, p.Seconds, p.Percent, total, p.Speed, p.SecondsLeft));
     }
 }

@@ -9,8 +9,18 @@
 
 class BatchRun;
 
-// Writes the run-start event of the planned tasks.
-void WriteJsonRunStart(const QString &profileName, const BatchRunConfig &config, const QList<PlannedTask> &planned);
+// An input that did not become a task, as the skipped event tells it.
+struct CliSkipped
+{
+    QString Path;
+    QString Reason;
+};
+
+// Writes the run-start event of the planned tasks; version is the program's.
+void WriteJsonRunStart(const QString &version, const QString &profileName, const BatchRunConfig &config,
+                       const QList<PlannedTask> &planned);
+// Writes a skipped event for each input.
+void WriteJsonSkipped(const QList<CliSkipped> &skipped);
 
 // Follows a run and writes its task-start, progress (at most four a second per task),
 // task-end and run-end events. Made before the run starts.
@@ -26,7 +36,7 @@ private:
     const TaskList &m_tasks;
     QTimer m_progressTimer;  // the running tasks' progress is written on its ticks, when it changed
     bool m_progressChanged = false;
-    QHash<int, QByteArray> m_lastProgress;  // by row: the same line is not written again
+    QHash<int, QByteArray> m_lastProgress;  // by row: the same progress is not written again
     QElapsedTimer m_runClock;
     QHash<int, QElapsedTimer> m_taskClocks;  // by row, while the task runs
     int m_complete = 0;

@@ -1,5 +1,6 @@
 #include "app/cli/clioptions.h"
 
+#include "profiles/optionsfingerprint.h"
 #include "tasks/timevalues.h"
 
 #include <QCommandLineParser>
@@ -52,6 +53,8 @@ CliOptions ParseCliOptions(const QStringList &args)
         {QStringLiteral("start"), QString(), valueName},
         {QStringLiteral("end"), QString(), valueName},
         {QStringLiteral("jobs"), QString(), valueName},
+        {QStringLiteral("fingerprint"), QString(), valueName},
+        {QStringLiteral("log-dir"), QString(), valueName},
     });
     // The parser wants the program name first.
     if (!parser.parse(QStringList{QStringLiteral("orvelle-cli")} + args))
@@ -71,6 +74,13 @@ CliOptions ParseCliOptions(const QStringList &args)
     o.settings = parser.values(QStringLiteral("set"));
     o.start = ValueOf(parser, QStringLiteral("start"));
     o.end = ValueOf(parser, QStringLiteral("end"));
+    o.fingerprint = ValueOf(parser, QStringLiteral("fingerprint"));
+    if (o.fingerprint && !IsOptionsFingerprint(*o.fingerprint))
+        throw CliUsageError(QStringLiteral("--fingerprint \"%1\" is not a fingerprint that --plan writes.")
+                                .arg(*o.fingerprint));
+    o.logDir = ValueOf(parser, QStringLiteral("log-dir"));
+    if (o.logDir && o.logDir->isEmpty())
+        throw CliUsageError(QStringLiteral("--log-dir: give a folder."));
     const bool rename = parser.isSet(QStringLiteral("rename"));
     const bool overwrite = parser.isSet(QStringLiteral("overwrite"));
     if (rename && overwrite)
@@ -125,9 +135,14 @@ QString CliUsageText()
         "  --verify            decodes each output whole before it counts; one that does not\n"
         "                      decode fails its task (default: the window's \"Check each\n"
         "                      output by decoding it\")\n"
+        "  --log-dir DIR       writes the run's log into DIR (made when missing) instead of\n"
+        "                      the program's log folder\n"
         "  --dry-run           shows each task and its encoder command line; converts nothing\n"
         "  --plan              prints one shell command line per task that converts exactly\n"
         "                      that task (for GNU parallel, job arrays...); converts nothing\n"
+        "  --fingerprint F     converts only when the profile and the settings build the\n"
+        "                      encoder options that --plan's F stands for; exit status 2\n"
+        "                      otherwise (a machine whose copy of the profile differs)\n"
         "  --json              reports the run as JSON objects, one a line, on standard output\n"
         "                      (other text goes to standard error); with --dry-run only the\n"
         "                      run-start object\n"
@@ -141,6 +156,7 @@ QString CliUsageText()
         "~/.config/orvelle/Preferences.ini (the installed one until the window has run).\n"
         "\n"
         "Exit status: 0 every task completed; 1 a task failed; 2 a usage error, no task,\n"
-        "or an output folder that does not exist; 3 every task completed, but with warnings\n"
-        "(a source that ends early or holds damage); 130 stopped by Ctrl-C (or SIGTERM).\n");
+        "an output folder that does not exist, or options other than --fingerprint's;\n"
+        "3 every task completed, but with warnings (a source that ends early or holds\n"
+        "damage); 130 stopped by Ctrl-C (or SIGTERM).\n");
 }

@@ -30,6 +30,8 @@ struct CliOptions
     std::optional<QString> end;      // --end TIME
     std::optional<bool> rename;      // --rename (true) or --overwrite (false)
     std::optional<int> jobs;         // --jobs N: tasks converted at the same time
+    std::optional<QString> fingerprint;  // --fingerprint F: the options a plan line was made with
+    std::optional<QString> logDir;   // --log-dir DIR: where the run's log goes
     QStringList paths;
 };
 

@@ -93,14 +93,16 @@ QStringList ChangedSettings(const CliProfile &profile)
     return settings;
 }
 
-QString PlanCommandLine(const QString &program, const QString &profileName, const QStringList &settings,
-                        const BatchRunConfig &config, bool rename, const PlannedTask &task)
+QString PlanCommandLine(const PlanLineOptions &line, const BatchRunConfig &config, const PlannedTask &task)
 {
-    QStringList words{program, QStringLiteral("--profile"), profileName};
-    for (const QString &s : settings)
+    QStringList words{line.Program, QStringLiteral("--profile"), line.ProfileName};
+    for (const QString &s : line.Settings)
         words << QStringLiteral("--set") << s;
+    words << QStringLiteral("--fingerprint") << line.Fingerprint;
     words << QStringLiteral("--output") << QFileInfo(config.OutputFolder).absoluteFilePath();
-    words << (rename ? QStringLiteral("--rename") : QStringLiteral("--overwrite"));
+    if (!line.LogDir.isEmpty())
+        words << QStringLiteral("--log-dir") << line.LogDir;
+    words << (line.Rename ? QStringLiteral("--rename") : QStringLiteral("--overwrite"));
     const ltvItemData &r = task.Record;
     if (r.StartSecs != r.FullStartSecs)
         words << QStringLiteral("--start") << r.StartTime;

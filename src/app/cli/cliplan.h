@@ -40,8 +40,17 @@ void CheckOutputNameLengths(const QList<PlannedTask> &planned);
 QStringList ChangedSettings(const CliProfile &profile);
 
 // The command line that converts one planned task alone, on this or another machine with
-// the same paths: program, --profile, the settings, --output (absolute), --rename or
+// the same paths: program, --profile, the settings, --fingerprint of the options they
+// build, --output (absolute), --log-dir when given, --rename or
 // --overwrite, the task's --start and --end where they differ from the file's, --name
 // with the planned output's name, "--" and the source; for a POSIX shell, on one line.
-QString PlanCommandLine(const QString &program, const QString &profileName, const QStringList &settings,
-                        const BatchRunConfig &config, bool rename, const PlannedTask &task);
+struct PlanLineOptions
+{
+    QString Program;      // the program's full path
+    QString ProfileName;
+    QStringList Settings;  // ChangedSettings
+    QString Fingerprint;   // OptionsFingerprint of the options they build
+    QString LogDir;        // --log-dir's folder (absolute); empty: none
+    bool Rename = true;
+};
+QString PlanCommandLine(const PlanLineOptions &line, const BatchRunConfig &config, const PlannedTask &task);

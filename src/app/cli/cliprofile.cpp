@@ -116,6 +116,16 @@ QString CliProfile::encoderOptions()
     return options;
 }
 
+QList<ProfileParameter> CliProfile::parameters() const
+{
+    QList<ProfileParameter> list;
+    for (const EditorRows *rows : {&video, &audio, &advanced}) {
+        for (const EditorRows::Row &row : rows->rows())
+            list.append({row.key, row.value});
+    }
+    return list;
+}
+
 QString CliProfile::describe() const
 {
     QString text = name + QLatin1Char('\n');

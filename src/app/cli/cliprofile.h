@@ -2,6 +2,7 @@
 // The profile of a command-line run: chosen by name or by the preferences, loaded into
 // editor rows as the window loads it (the file is only read), and changed by --set.
 #include "profiles/editorrows.h"
+#include "profiles/optionsfingerprint.h"
 #include "profiles/profiles.h"
 
 #include <QString>
@@ -32,6 +33,9 @@ public:
     // The encoder options of the profile and the rows' current values (the file is only
     // read). Raises AppError naming the profile when they cannot be built.
     QString encoderOptions();
+
+    // Every parameter's name and current value, in the editors' order.
+    QList<ProfileParameter> parameters() const;
 
     // The profile as --list-profiles shows it: name, output type, and each parameter of
     // each editor with its value and its choices.

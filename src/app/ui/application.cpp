@@ -4,7 +4,7 @@
 #include "app/ui/programstyle.h"
 #include "profiles/ui/sizeform.h"
 #include "settings/ui/settingform.h"
-#include "shell/ui/aboutform.h"
+#include "shell/product.h"
 #include "shell/ui/processform.h"
 
 #include <algorithm>
@@ -33,7 +33,8 @@ OrvelleWindows CreateWindows(const QString &appDir, const QStringList &args)
     OrvelleWindows w;
     w.MainForm = new TMainForm(appDir, args);
     w.ProcessForm = new TProcessForm(w.MainForm);
-    w.AboutForm = new TAboutForm(w.MainForm);
+    // The about dialog is made when it is first asked for (tbtnAboutClick): nothing of it
+    // is on screen at start.
     w.SettingForm = new TSettingForm(w.MainForm);
     w.SizeForm = new TSizeForm(w.MainForm);
     w.MainForm->ProcessForm = w.ProcessForm;

@@ -29,7 +29,7 @@ struct OrvelleWindows
 {
     TMainForm *MainForm = nullptr;
     TProcessForm *ProcessForm = nullptr;
-    TAboutForm *AboutForm = nullptr;
+    TAboutForm *AboutForm = nullptr;  // made when first shown (TMainForm::tbtnAboutClick)
     TSettingForm *SettingForm = nullptr;
     TSizeForm *SizeForm = nullptr;
 };

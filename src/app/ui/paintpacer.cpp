@@ -44,33 +44,49 @@ void TPaintPacer::flush()
     m_lastPaint.start();
 }
 
-bool TPaintPacer::eventFilter(QObject *watched, QEvent *event)
+bool TPaintPacer::IsUserInput(const QEvent *event)
 {
     switch (event->type()) {
+    // What the keyboard and the buttons give, however it comes: a key through an input
+    // method arrives as an input method event, which is never spontaneous, and a click
+    // or key may be passed on by a widget to another.
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
     case QEvent::Wheel:
+    case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-        // Only what comes from the user: widgets shown or hidden under a still pointer
-        // get synthetic events of their own.
-        if (m_pacing && event->spontaneous()) {
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    // The pointer's moves only when they come from the user: widgets shown or hidden
+    // under a still pointer get synthetic moves of their own.
+    case QEvent::MouseMove:
+    case QEvent::TabletMove:
+        return event->spontaneous();
+    default:
+        return false;
+    }
+}
+
+bool TPaintPacer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (IsUserInput(event)) {
+        if (m_pacing) {
             m_lastInput.start();
-            // What is held back is painted with the input's own changes, right after it.
+            // What is held back is painted with the input's own changes, as soon as the
+            // input has been handled: the zero timer runs when the event loop is next free.
             if (m_holding)
                 m_timer.start(0);
         }
         return false;
-    case QEvent::UpdateRequest:
-        break;
-    default:
-        return false;
     }
-    if (watched != m_window || m_sending)
+    if (event->type() != QEvent::UpdateRequest || watched != m_window || m_sending)
         return false;
     const bool userActive = m_lastInput.isValid() && m_lastInput.elapsed() < InputGraceMs;
     const qint64 sinceLast = m_lastPaint.isValid() ? m_lastPaint.elapsed() : m_intervalMs;

@@ -3,8 +3,10 @@
 // the progress bars, the labels and a status cell many times a second, each change at a
 // moment of its own, and every one of them would otherwise be painted and sent to the
 // display by itself. While pacing, the window is painted at most once an interval, with
-// everything that changed since. What the user does is never held back: for a short
-// while after a key or mouse event the window paints as soon as it is asked.
+// everything that changed since. What the user does is never held back: after a key
+// (also one an input method gives), click, wheel turn or touch, anything held back is
+// painted as soon as the input has been handled, and for a short while after it the
+// window paints as soon as it is asked.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -29,6 +31,9 @@ public:
 
     // How many update requests were held back since pacing was turned on.
     int paintsHeld() const { return m_held; }
+
+    // Whether event is the user's input, which lifts the pacing for a while.
+    static bool IsUserInput(const QEvent *event);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -40,9 +40,32 @@ ProgramStyle::ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral(
 
 QIcon ProgramStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
 {
-    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
-        return MakeDrawnIcon(DrawnIcon::More);
-    return QProxyStyle::standardIcon(icon, option, widget);
+    switch (icon) {
+    case SP_ToolBarHorizontalExtensionButton:
+    case SP_ToolBarVerticalExtensionButton:
+        return keptIcon(icon, DrawnIcon::More);
+    // A message box asks for its icon each time one is made: Fusion would search the icon
+    // themes' folders and read an image file again for every box (the end of each run
+    // shows one). Drawn once, kept for the next box.
+    case SP_MessageBoxInformation:
+        return keptIcon(icon, DrawnIcon::About);
+    case SP_MessageBoxWarning:
+        return keptIcon(icon, DrawnIcon::Warning);
+    case SP_MessageBoxCritical:
+        return keptIcon(icon, DrawnIcon::Critical);
+    case SP_MessageBoxQuestion:
+        return keptIcon(icon, DrawnIcon::Help);
+    default:
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+}
+
+QIcon ProgramStyle::keptIcon(StandardPixmap icon, DrawnIcon kind) const
+{
+    QIcon &kept = m_icons[int(icon)];
+    if (kept.isNull())
+        kept = MakeDrawnIcon(kind);
+    return kept;
 }
 
 void ProgramStyle::DrawGroupFrameWhole(QPainter *painter, const QRect &frame)

@@ -1,14 +1,18 @@
 #pragma once
 // The program's look: Fusion, with a few things drawn the program's own way.
 //  - The tool bar's overflow button and the group box frame are drawn, not read from
-//    Fusion's images (each image is a file read at start-up).
+//    Fusion's images (each image is a file read at start-up); so are the message boxes'
+//    icons, kept once drawn (a box is made at the end of every run).
 //  - What is painted again and again during a run is put together from pieces drawn once:
 //    the progress bars' groove and filled part, and the profile pane's group frame. Large
 //    antialiased shapes cost far more to draw than to copy, and the run panel is painted
 //    twice a second. The pieces give the same pixels as drawing whole; where they could
 //    not (a size or state not handled, or a style that draws otherwise), the bar or frame
 //    is drawn whole as before.
+#include "shell/ui/drawnicons.h"
+
 #include <QHash>
+#include <QIcon>
 #include <QPixmap>
 #include <QProxyStyle>
 
@@ -31,6 +35,9 @@ public:
     bool drawsBarFromPieces(const QStyleOptionProgressBar &bar, const QWidget *widget = nullptr) const;
 
 private:
+    // The drawn icon standing for a standard one, made at the first request and kept.
+    QIcon keptIcon(StandardPixmap icon, DrawnIcon kind) const;
+    mutable QHash<int, QIcon> m_icons;
     void drawGroupFrame(QPainter *painter, const QRect &frame) const;
     bool drawGroove(const QStyleOptionProgressBar &bar, QPainter *painter, const QWidget *widget) const;
     bool drawBarContents(const QStyleOptionProgressBar &bar, QPainter *painter, const QWidget *widget) const;

@@ -77,8 +77,11 @@ TValueListEditor *TEditorStack::addGroup(const QString &name, const QStringList 
     *header = new THeaderBar(QStringLiteral("      ") + name, m_column);
     auto *editor = new TValueListEditor(m_column);
     editor->setKeyColumnWidth(keyColumnWidth);
-    for (const QString &k : keys)
-        editor->rows()->appendRow(k);
+    {
+        const EditorRows::Fill fill(editor->rows());
+        for (const QString &k : keys)
+            editor->rows()->appendRow(k);
+    }
     editor->rows()->setHeight((EditorRows::RowHeight + 1) * editor->rows()->shownRowCount());
     m_layout->addWidget(*header);
     m_layout->addWidget(editor);

@@ -16,22 +16,22 @@
 #include <cmath>
 
 EditorRowsModel::EditorRowsModel(EditorRows *rows, QObject *parent)
-    : QAbstractTableModel(parent), m_rows(rows), m_count(rows->rowCount())
+    : QAbstractTableModel(parent), m_rows(rows), m_shape(rows->shape())
 {
     connect(rows, &EditorRows::changed, this, &EditorRowsModel::reload);
 }
 
 void EditorRowsModel::reload()
 {
-    // A value change keeps the rows (and the view's current cell); a change of the number
-    // of rows rebuilds the view.
-    const int count = m_rows->rowCount();
-    if (count == m_count) {
+    // A value change keeps the rows (and the view's current cell); rows added or cleared
+    // rebuild the view, also when as many rows as before were put in again.
+    const int shape = m_rows->shape();
+    if (shape == m_shape) {
         Q_EMIT dataChanged(index(0, 0), index(m_rows->shownRowCount() - 1, 1));
         return;
     }
     beginResetModel();
-    m_count = count;
+    m_shape = shape;
     endResetModel();
 }
 
@@ -245,6 +245,9 @@ void TValueListEditor::restoreCurrentCell()
     const int shown = m_rows.shownRowCount();
     const int row = std::clamp(m_rows.currentRow(), 0, shown - 1);
     setCurrentIndex(m_model.index(row, 1));
+    // The rows know it too, also when the view's current cell did not move (rows filled
+    // in one go keep the cell the view had before).
+    m_rows.setCurrentRow(row < m_rows.rowCount() ? row : -1);
 }
 
 bool TValueListEditor::isPickRow(int row) const

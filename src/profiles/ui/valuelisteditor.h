@@ -32,7 +32,7 @@ public:
 
 private:
     EditorRows *m_rows;
-    int m_count;  // rows at the last reload
+    int m_shape;  // the rows' shape (EditorRows::shape) at the last reload
 };
 
 class TValueListEditor : public QTableView

@@ -66,8 +66,9 @@ TSettingForm::TSettingForm(TMainForm *mainForm) : QDialog(mainForm), m_main(main
     tabProfiles = new QWidget;
     pgcSetting->addTab(tabGeneral, QStringLiteral("     General     "));
     pgcSetting->addTab(tabProfiles, QStringLiteral("     Profiles     "));
+    // The General controls hold the live preferences from the start; the Profiles page
+    // (three editors) is made when first needed (BuildProfilesPage).
     buildGeneralPage();
-    buildProfilesPage();
 
     btnDefault = new QPushButton(QStringLiteral("&Load Default"), this);
     btnDefault->setGeometry(8, 464, 95, 25);
@@ -88,6 +89,14 @@ TSettingForm::TSettingForm(TMainForm *mainForm) : QDialog(mainForm), m_main(main
     connect(btnCancel, &QPushButton::clicked, this, &TSettingForm::btnCancelClick);
     connect(btnDefault, &QPushButton::clicked, this, &TSettingForm::btnDefaultClick);
     connect(sbtnBrowse, &QToolButton::clicked, this, &TSettingForm::sbtnBrowseClick);
+    FormCreate();
+}
+
+void TSettingForm::BuildProfilesPage()
+{
+    if (cmbProfile)
+        return;
+    buildProfilesPage();
     connect(cmbProfile, qOverload<int>(&QComboBox::activated), this, [this](int) { cmbProfileChange(); });
     connect(btnSaveAs, &QPushButton::clicked, this, &TSettingForm::btnSaveAsClick);
     connect(btnVideo, &QPushButton::clicked, this, &TSettingForm::btnVideoClick);
@@ -96,7 +105,20 @@ TSettingForm::TSettingForm(TMainForm *mainForm) : QDialog(mainForm), m_main(main
     connect(vleVideo, &TValueListEditor::mousePressed, this, &TSettingForm::vleVideoMouseDown);
     connect(vleAudio, &TValueListEditor::mousePressed, this, &TSettingForm::vleAudioMouseDown);
     connect(vleAdvanced, &TValueListEditor::mousePressed, this, &TSettingForm::vleAdvancedMouseDown);
-    FormCreate();
+    // The chooser lists the main window's profiles, nothing chosen yet.
+    if (m_main) {
+        for (int i = 0; i < m_main->cmbProfile->count(); ++i)
+            cmbProfile->addItem(m_main->cmbProfile->itemText(i));
+    }
+    cmbProfile->setCurrentIndex(-1);
+}
+
+void TSettingForm::setVisible(bool visible)
+{
+    // Made before the dialog first shows, so that the page shows with it.
+    if (visible)
+        BuildProfilesPage();
+    QDialog::setVisible(visible);
 }
 
 void TSettingForm::buildGeneralPage()
@@ -180,13 +202,15 @@ void TSettingForm::buildProfilesPage()
     column->addWidget(sbxProfile, 1);
 }
 
-ProfileEditors TSettingForm::editors() const
+ProfileEditors TSettingForm::editors()
 {
+    BuildProfilesPage();
     return ProfileEditors{vleVideo->rows(), vleAudio->rows(), vleAdvanced->rows()};
 }
 
-QString TSettingForm::ProfilePath() const
+QString TSettingForm::ProfilePath()
 {
+    BuildProfilesPage();
     return ProfilePathIn(m_layout.profileDirs(), cmbProfile->currentText());
 }
 
@@ -218,13 +242,7 @@ void TSettingForm::setGeneralSettings(const GeneralSettings &s)
     chkVerify->setChecked(s.verify);
 }
 
-void TSettingForm::FormCreate()
-{
-    for (int i = 0; i < m_main->cmbProfile->count(); ++i)
-        cmbProfile->addItem(m_main->cmbProfile->itemText(i));
-    cmbProfile->setCurrentIndex(-1);
-    ReportErrors([this] { LoadSettings(); });
-}
+void TSettingForm::FormCreate() { ReportErrors([this] { LoadSettings(); }); }
 
 void TSettingForm::showEvent(QShowEvent *event)
 {
@@ -323,6 +341,7 @@ void TSettingForm::LoadProfileIntoEditors(const QString &path)
 {
     if (!ProfileFileExists(path))
         return;
+    BuildProfilesPage();
     try {
         ::LoadProfileIntoEditors(path, editors(), nullptr, ::RewritesOnLoad(m_layout, path));
     } catch (const FileError &) {
@@ -374,6 +393,8 @@ void TSettingForm::btnAdvancedClick() { FoldEditor(btnAdvanced, vleAdvanced); }
 
 void TSettingForm::RepaintEditors()
 {
+    if (!vleVideo)
+        return;
     for (TValueListEditor *e : {vleVideo, vleAudio, vleAdvanced})
         e->viewport()->repaint();
 }

@@ -50,7 +50,7 @@ public:
     QLabel *labJobs = nullptr;
     QSpinBox *spnJobs = nullptr;  // "Simultaneous conversions"
     QCheckBox *chkVerify = nullptr;  // "Check each output by decoding it"
-    // Profiles page
+    // Profiles page: made when first needed (BuildProfilesPage), null until then.
     QComboBox *cmbProfile = nullptr;
     QPushButton *btnSaveAs = nullptr;
     QScrollArea *sbxProfile = nullptr;
@@ -65,10 +65,15 @@ public:
     // A folder picker as BrowseForFolder: true and the folder when one was chosen.
     std::function<bool(QWidget *owner, const QString &title, QString &folder)> BrowseFolder;
 
-    ProfileEditors editors() const;
+    // Makes the Profiles page (its chooser lists the main window's profiles, none chosen)
+    // unless it is made already. Showing the dialog makes it, and so does every handler
+    // that works on the page.
+    void BuildProfilesPage();
+
+    ProfileEditors editors();
     // The file of the chooser's profile among the program's profile folders (the user's
     // folder + the chooser's text + ".apf" when none holds it).
-    QString ProfilePath() const;
+    QString ProfilePath();
 
     // The General controls as settings (Output Path from edtOutputDir), and back.
     GeneralSettings generalSettings() const;
@@ -103,6 +108,8 @@ public:
     void SaveProfileAs(const QString &source, const QString &target);
     // Repaints the three editors (after a mouse press in any of them).
     void RepaintEditors();
+
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -143,6 +143,28 @@ void drawQuestion(QPainter &p)
     p.drawEllipse(QPointF(24, 37), 3.2, 3.2);
 }
 
+void drawWarning(QPainter &p)
+{
+    QPainterPath triangle = polygon({{24, 4}, {45, 42}, {3, 42}});
+    QPen pen(QColor(176, 128, 0), 2);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(QColor(250, 196, 30));
+    p.drawPath(triangle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawRoundedRect(QRectF(21.5, 15, 5, 16), 1.5, 1.5);
+    p.drawEllipse(QPointF(24, 36), 2.8, 2.8);
+}
+
+void drawCritical(QPainter &p)
+{
+    drawDisc(p, Red, RedEdge);
+    p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 16), QPointF(32, 32));
+    p.drawLine(QPointF(32, 16), QPointF(16, 32));
+}
+
 void drawVideo(QPainter &p)
 {
     QPainterPath frame;
@@ -215,14 +237,12 @@ void draw(QPainter &p, DrawnIcon kind)
     case DrawnIcon::Video:
         drawVideo(p);
         break;
-    case DrawnIcon::Warning: {
-        fillPath(p, polygon({{24, 5}, {44, 41}, {4, 41}}), QColor(247, 190, 40), QColor(168, 118, 8));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(40, 40, 40));
-        p.drawRoundedRect(QRectF(21, 15, 6, 15), 1.5, 1.5);
-        p.drawEllipse(QPointF(24, 35), 3, 3);
+    case DrawnIcon::Warning:
+        drawWarning(p);
         break;
-    }
+    case DrawnIcon::Critical:
+        drawCritical(p);
+        break;
     case DrawnIcon::More: {
         QPen pen(QColor(70, 70, 70), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);

@@ -21,6 +21,7 @@ enum class DrawnIcon {
     Video,       // a film frame with a play mark
     More,        // a double chevron: the tool bar's button for buttons that do not fit
     Warning,     // an "!" in a yellow triangle: a task with warnings, or one a run would refuse
+    Critical,    // a white cross in a red disc
 };
 
 QIcon MakeDrawnIcon(DrawnIcon kind);
