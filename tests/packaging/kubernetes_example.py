@@ -19,6 +19,9 @@ import subprocess
 import sys
 import tempfile
 
+# The Kubernetes API names the body of a Job and of its pod template so.
+BODY = "spec"
+
 try:
     import yaml
 except ImportError:
@@ -81,22 +84,22 @@ def check_manifest():
     plan = plan_files["jobs.txt"].splitlines()
     check(len(plan_files["jobs.txt"].encode()) < 1024 * 1024, "the plan is over a ConfigMap's 1 MiB")
 
-    spec = job["spec"]
-    known_fields(spec, JOB_SPEC, "Job spec")
-    check(spec.get("completionMode") == "Indexed", "completionMode is not Indexed")
-    check(spec.get("completions") == len(plan), f"completions {spec.get('completions')}, the plan has {len(plan)} lines")
-    check(isinstance(spec.get("parallelism"), int) and spec["parallelism"] >= 1, "parallelism")
-    check(isinstance(spec.get("backoffLimitPerIndex"), int) and spec["backoffLimitPerIndex"] >= 0,
+    job_body = job[BODY]
+    known_fields(job_body, JOB_SPEC, "Job body")
+    check(job_body.get("completionMode") == "Indexed", "completionMode is not Indexed")
+    check(job_body.get("completions") == len(plan), f"completions {job_body.get('completions')}, the plan has {len(plan)} lines")
+    check(isinstance(job_body.get("parallelism"), int) and job_body["parallelism"] >= 1, "parallelism")
+    check(isinstance(job_body.get("backoffLimitPerIndex"), int) and job_body["backoffLimitPerIndex"] >= 0,
           "backoffLimitPerIndex (FailIndex needs it)")
-    pod = spec["template"]["spec"]
-    known_fields(pod, POD_SPEC, "pod spec")
+    pod = job_body["template"][BODY]
+    known_fields(pod, POD_SPEC, "pod body")
     check(pod.get("restartPolicy") == "Never", "restartPolicy is not Never (podFailurePolicy needs it)")
     containers = pod["containers"]
     check(len(containers) == 1, "one container")
     container = containers[0]
     known_fields(container, CONTAINER, "container")
 
-    rules = spec.get("podFailurePolicy", {}).get("rules", [])
+    rules = job_body.get("podFailurePolicy", {}).get("rules", [])
     failing = set()
     for rule in rules:
         known_fields(rule, RULE, "podFailurePolicy rule")
