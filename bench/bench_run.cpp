@@ -13,6 +13,7 @@
 //   build/bench/bench_run [clips=8] [seconds=2] [rounds=3]
 #include "benchutil.h"
 #include "conversion/batchrun.h"
+#include "conversion/encoderargs.h"
 #include "tasks/tasklist.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 // The batch run without a window: its pieces, and whole runs with real ffmpeg and with
 // the fake encoder where the exact output text matters.
 #include "conversion/batchrun.h"
+#include "conversion/encoderargs.h"
 #include "tasks/taskops.h"
 #include "runhelpers.h"
 #include "testutil.h"

@@ -4,6 +4,8 @@
 // notification on a private session bus.
 #include "conversion/batchrun.h"
 #include "conversion/failurereason.h"
+#include "conversion/runendtext.h"
+#include "conversion/runprogress.h"
 #include "conversion/notifier.h"
 #include "conversion/tasklog.h"
 #include "runhelpers.h"
@@ -376,9 +378,9 @@ private Q_SLOTS:
         const BatchRunConfig c = config(QStringLiteral(ORVELLE_FFMPEG), out.path(), QStringLiteral(" -c:v mpeg4"));
         runToEnd(run, c);
         QCOMPARE(statuses(tasks), (QStringList{"Complete", "Error", "Complete", "Error"}));
-        QCOMPARE(BatchRun::RowsToRetry(tasks), (QList<int>{1, 3}));
+        QCOMPARE(RowsToRetry(tasks), (QList<int>{1, 3}));
         tasks.setCell(2, 2, TaskStatus::Stop);  // as a stopped run leaves a task
-        QCOMPARE(BatchRun::RowsToRetry(tasks), (QList<int>{1, 2, 3}));
+        QCOMPARE(RowsToRetry(tasks), (QList<int>{1, 2, 3}));
         tasks.setCell(2, 2, TaskStatus::Complete);
         const QDateTime aTime = QFileInfo(out.filePath(QStringLiteral("a.mp4"))).lastModified();
 
@@ -386,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(b) && QFile::copy(m_clip3, b));
         QVERIFY(QFile::remove(d) && QFile::copy(m_clip3, d));
         QSignalSpy started(&run, &BatchRun::taskStarted);
-        QVERIFY(run.startRows(c, BatchRun::RowsToRetry(tasks)));
+        QVERIFY(run.startRows(c, RowsToRetry(tasks)));
         QCOMPARE(statuses(tasks), (QStringList{"Complete", "OK", "Complete", "OK"}));
         QSignalSpy finished(&run, &BatchRun::runFinished);
         QVERIFY(finished.wait(120000));

@@ -248,76 +248,10 @@ QString EncoderFailure(const QString &output, const QString &inputPath, int exit
     return empty;
 }
 
-std::optional<double> ReadEncoderSpeed(const QByteArray &text)
+void EmptyOutputSign::feed(const QByteArray &bytes)
 {
-    const int at = text.lastIndexOf("speed=");
-    if (at < 0)
-        return std::nullopt;
-    int i = at + 6;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    int end = i;
-    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'
-                                 || text[end] == 'e' || text[end] == '+' || text[end] == '-'))
-        ++end;
-    if (end == i || end >= text.size() || text[end] != 'x')
-        return std::nullopt;
-    const auto v = StrToFloatStrict(text.mid(i, end - i), true);
-    if (!v || !std::isfinite(*v) || *v <= 0)
-        return std::nullopt;
-    return v;
-}
-
-int FileSecondsLeft(double taskSeconds, double doneSeconds, double speed)
-{
-    if (!(taskSeconds > 0) || !(speed > 0) || !std::isfinite(taskSeconds) || !std::isfinite(speed))
-        return -1;
-    const double left = std::max(0.0, taskSeconds - std::max(0.0, doneSeconds)) / speed;
-    if (!std::isfinite(left) || left > 1e9)
-        return -1;
-    return static_cast<int>(RoundHalfEven(left));
-}
-
-QString FileProgressText(const QString &fileName, int secondsLeft, double speed)
-{
-    QString text = fileName;
-    if (secondsLeft >= 0)
-        text += QStringLiteral(" \u2014 ") + SecondsToTime(secondsLeft) + QStringLiteral(" left");
-    if (speed > 0)
-        text += QStringLiteral(" \u2014 ") + QString::number(speed, 'f', speed < 10 ? 1 : 0) + QChar(0x00D7);
-    return text;
-}
-
-QString FailedTasksText(const QList<FailedTask> &failed, int max)
-{
-    QStringList lines;
-    const int shown = std::min(static_cast<int>(failed.size()), std::max(0, max));
-    for (int i = 0; i < shown; ++i)
-        lines.append(failed[i].Reason.isEmpty() ? failed[i].Name : failed[i].Name + QStringLiteral(": ") + failed[i].Reason);
-    if (failed.size() > shown)
-        lines.append(QStringLiteral("and %1 more").arg(failed.size() - shown));
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString RunEndText(int total, const QList<FailedTask> &failed, const QList<FailedTask> &warned)
-{
-    QStringList parts;
-    if (!failed.isEmpty()) {
-        parts << QStringLiteral("The conversion is completed, but %1 of %2 files failed.").arg(failed.size()).arg(total)
-              << FailedTasksText(failed);
-    }
-    if (!warned.isEmpty()) {
-        const auto early = [](const FailedTask &t) { return t.Reason.contains(QLatin1String("the source ends early")); };
-        const qsizetype earlyCount = std::count_if(warned.begin(), warned.end(), early);
-        const QString what = earlyCount == warned.size() ? QStringLiteral("ended early")
-                             : earlyCount == 0           ? QStringLiteral("hold damage")
-                                                         : QStringLiteral("ended early or hold damage");
-        parts << (failed.isEmpty() ? QStringLiteral("The conversion is completed, but %1 of %2 files %3")
-                                   : QStringLiteral("%1 of %2 files %3"))
-                     .arg(warned.size())
-                     .arg(total)
-                     .arg(what)
-              << FailedTasksText(warned);
-    }
-    return parts.join(QStringLiteral("\n\n"));
+    const QByteArray seen = m_tail + bytes;
+    if (seen.contains("muxing overhead: unknown") || seen.contains("Output file is empty"))
+        m_seen = true;
+    m_tail = seen.right(32);
 }

@@ -1,6 +1,7 @@
 #include "app/cli/clijson.h"
 
 #include "app/cli/cliconsole.h"
+#include "conversion/batchrun.h"
 #include "conversion/runevents.h"
 
 #include <QDateTime>

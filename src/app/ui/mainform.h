@@ -7,7 +7,7 @@
 #include "app/ui/elidelabel.h"
 #include "conversion/batchrun.h"
 #include "conversion/encoderchannel.h"
-#include "conversion/failurereason.h"
+#include "conversion/runendtext.h"
 #include "conversion/probe.h"
 #include "profiles/profiles.h"
 #include "shell/applayout.h"

@@ -3,7 +3,8 @@
 #include "app/ui/paintpacer.h"
 #include "tasks/ui/repaintbatcher.h"
 
-#include "conversion/failurereason.h"
+#include "conversion/runendtext.h"
+#include "conversion/encoderargs.h"
 #include "conversion/notifier.h"
 #include "conversion/poweroff.h"
 #include "conversion/ui/logform.h"
@@ -80,7 +81,7 @@ void TMainForm::mnuRetryClick()
 {
     if (Run && Run->isRunning())
         return;
-    const QList<int> rows = BatchRun::RowsToRetry(Tasks);
+    const QList<int> rows = RowsToRetry(Tasks);
     if (!rows.isEmpty())
         StartRun(rows);
 }

@@ -425,7 +425,7 @@ void TMainForm::ppmTaskPopup()
     mnuAddDir->setEnabled(true);
     const bool running = Run && Run->isRunning();
     mnuShowLog->setEnabled(anySelected);
-    mnuRetry->setEnabled(!running && !BatchRun::RowsToRetry(Tasks).isEmpty());
+    mnuRetry->setEnabled(!running && !RowsToRetry(Tasks).isEmpty());
 }
 
 void TMainForm::ltvTaskDblClick()

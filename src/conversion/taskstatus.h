@@ -1,0 +1,17 @@
+#pragma once
+// The statuses a run writes into a task's row, and the rows a run may convert again.
+#include <QList>
+#include <QString>
+
+class TaskList;
+
+namespace TaskStatus {
+inline const QString Ready = QStringLiteral("OK");
+inline const QString Converting = QStringLiteral("Converting");
+inline const QString Complete = QStringLiteral("Complete");
+inline const QString Stop = QStringLiteral("Stop");
+inline const QString Error = QStringLiteral("Error");
+}  // namespace TaskStatus
+
+// The rows a run ended as "Error" or "Stop": what "Convert Failed Again" converts.
+QList<int> RowsToRetry(const TaskList &tasks);
