@@ -195,6 +195,53 @@ private Q_SLOTS:
         QCOMPARE(FileProgressText(QStringLiteral("clip.mp4"), FileSecondsLeft(length, done, speed), speed), text);
     }
 
+    // The source's length from the encoder's first output, as it comes in reads; and the
+    // sign of an output with no data, which may be split between two reads.
+    void sourceLength_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<double>("seconds");  // -1: no length
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one read") << QList<QByteArray>{"  Duration: 00:01:23.45, start: 0.0\n"} << 83.45
+                                  << QStringLiteral("00:01:23.45");
+        QTest::newRow("split before the comma")
+            << QList<QByteArray>{"Input #0\n  Durat", "ion: 00:00:08.", "30, start"} << 8.3 << QStringLiteral("00:00:08.30");
+        QTest::newRow("not a time") << QList<QByteArray>{"Duration: N/A, start", "Duration: 00:00:05.00,"} << -1.0
+                                    << QString();
+        QTest::newRow("too late") << QList<QByteArray>{QByteArray(70000, 'x'), "Duration: 00:00:05.00,"} << -1.0
+                                  << QString();
+    }
+    void sourceLength()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        SourceLengthScan scan;
+        std::optional<SourceLengthScan::Length> found;
+        for (const QByteArray &read : reads) {
+            const auto length = scan.feed(read);
+            QVERIFY(!(found && length));  // told once
+            if (length)
+                found = length;
+        }
+        QCOMPARE(found ? found->Seconds : -1.0, seconds);
+        QCOMPARE(found ? found->Text : QString(), text);
+    }
+    void emptyOutputSign()
+    {
+        EmptyOutputSign whole;
+        whole.feed("video:0kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: unknown\n");
+        QVERIFY(whole.seen());
+        EmptyOutputSign split;
+        split.feed("frame=    0 fps=0.0 q=0.0 Lsize=       0kB\nOutput file is em");
+        QVERIFY(!split.seen());
+        split.feed("pty, nothing was encoded\n");
+        QVERIFY(split.seen());
+        EmptyOutputSign written;
+        written.feed("video:12kB audio:3kB muxing overhead: 2.1%\n");
+        QVERIFY(!written.seen());
+    }
+
     // The log keeps the beginning and the end, byte for byte, and says what it left out.
     void boundedLog()
     {
