@@ -11,6 +11,7 @@
 #include "conversion/probe.h"
 #include "profiles/profiles.h"
 #include "shell/applayout.h"
+#include "shell/ui/dialoghost.h"
 #include "tasks/tasklist.h"
 
 #include <QKeySequence>
@@ -68,7 +69,7 @@ protected:
 class TPreviewPlayer;
 class TPreviewTrackBar;
 
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public TDialogHost
 {
     Q_OBJECT
 public:
@@ -385,7 +386,18 @@ public:
     void tbtnAboutClick();
     // While a dialog is shown the main window takes no input: its own controls are
     // disabled (its dialogs, being child windows, stay usable) and enabled again after.
-    void SetMainInputEnabled(bool enabled);
+    void SetMainInputEnabled(bool enabled) override;
+    // The rest of what the dialogs ask of the window (TDialogHost).
+    QWidget *hostWindow() override { return this; }
+    QString hostVersionText() const override { return VersionText; }
+    const AppLayout &hostLayout() const override { return Layout; }
+    QStringList profileNames() const override;
+    QString currentProfileName() const override;
+    void reloadProfile() override { cmbProfileChange(); }
+    QString outputFolderText() const override;
+    void setOutputFolderText(const QString &text) override;
+    QString videoSizeValue() const override;
+    void setVideoSizeValue(const QString &value) override;
     bool MainInputEnabled() const;
     QList<QPointer<QWidget>> DisabledForDialog;  // what SetMainInputEnabled(false) disabled
 

@@ -1,6 +1,5 @@
 #include "settings/ui/settingform.h"
 
-#include "app/ui/mainform.h"
 #include "profiles/newinifile.h"
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
@@ -51,7 +50,7 @@ void addLabelledField(QGridLayout *grid, int row, QLabel *label, QWidget *field)
 }
 }  // namespace
 
-TSettingForm::TSettingForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm), m_layout(mainForm->Layout)
+TSettingForm::TSettingForm(TDialogHost *host) : THostedDialog(host), m_layout(host->hostLayout())
 {
     setWindowTitle(QStringLiteral("Settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -106,10 +105,8 @@ void TSettingForm::BuildProfilesPage()
     connect(vleAudio, &TValueListEditor::mousePressed, this, &TSettingForm::vleAudioMouseDown);
     connect(vleAdvanced, &TValueListEditor::mousePressed, this, &TSettingForm::vleAdvancedMouseDown);
     // The chooser lists the main window's profiles, nothing chosen yet.
-    if (m_main) {
-        for (int i = 0; i < m_main->cmbProfile->count(); ++i)
-            cmbProfile->addItem(m_main->cmbProfile->itemText(i));
-    }
+    if (host())
+        cmbProfile->addItems(host()->profileNames());
     cmbProfile->setCurrentIndex(-1);
 }
 
@@ -244,31 +241,10 @@ void TSettingForm::setGeneralSettings(const GeneralSettings &s)
 
 void TSettingForm::FormCreate() { ReportErrors([this] { LoadSettings(); }); }
 
-void TSettingForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TSettingForm::done(int result)
-{
-    QDialog::done(result);
-    FormClose();
-}
-
 void TSettingForm::FormShow()
 {
-    if (!m_main)
-        return;
-    m_main->SetMainInputEnabled(false);
-    edtOutputDir->setText(m_main->edtOutputdir->text());
-}
-
-void TSettingForm::FormClose()
-{
-    if (m_main)
-        m_main->SetMainInputEnabled(true);
+    if (host())
+        edtOutputDir->setText(host()->outputFolderText());
 }
 
 void TSettingForm::LoadSettings()
@@ -305,16 +281,16 @@ void TSettingForm::btnDefaultClick()
 void TSettingForm::btnOKClick()
 {
     const bool saved = ReportErrors([this] {
-        if (m_main)
-            m_main->edtOutputdir->setText(edtOutputDir->text());
+        if (host())
+            host()->setOutputFolderText(edtOutputDir->text());
         SaveSettings();
         // A shipped profile of an installed program is written as the user's copy.
         const QString path = ProfilePath();
         if (ProfileFileExists(path))
             ::SaveEditorsToUserProfile(m_layout, path, editors());
         // The main window shows the profile just written: it reloads it.
-        if (m_main && m_main->cmbProfile->currentText() == cmbProfile->currentText())
-            m_main->cmbProfileChange();
+        if (host() && host()->currentProfileName() == cmbProfile->currentText())
+            host()->reloadProfile();
     });
     // A failed save keeps the dialog open, so the user sees that nothing was kept.
     if (saved)

@@ -1,6 +1,5 @@
 #include "shell/ui/aboutform.h"
 
-#include "app/ui/mainform.h"
 #include "shell/product.h"
 #include "shell/ui/drawnicons.h"
 
@@ -31,7 +30,7 @@ namespace {
 void openTarget(const QString &target) { QDesktopServices::openUrl(QUrl(target)); }
 }  // namespace
 
-TAboutForm::TAboutForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm)
+TAboutForm::TAboutForm(TDialogHost *host) : THostedDialog(host)
 {
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -102,37 +101,12 @@ void TAboutForm::FormCreate()
 {
     // Set once: the labels are not refreshed when the dialog is shown again.
     labProgramName->setText(Product::Name);
-    labVersion->setText(QStringLiteral("Version ") + (m_main ? m_main->VersionText : Product::DefaultVersion));
+    labVersion->setText(QStringLiteral("Version ") + (host() ? host()->hostVersionText() : Product::DefaultVersion));
     labCopyright->setText(QStringLiteral("Copyright (C) %1 %2.\nAll rights reserved.").arg(Product::Years, Product::Maker));
     labWebsite->setText(Product::WebSite);
     Label8->setText(Product::RelatedNames.value(0));
     Label9->setText(Product::RelatedNames.value(1));
     Label10->setText(Product::RelatedNames.value(2));
-}
-
-void TAboutForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TAboutForm::done(int result)
-{
-    QDialog::done(result);
-    FormClose();
-}
-
-void TAboutForm::FormShow()
-{
-    if (m_main)
-        m_main->SetMainInputEnabled(false);
-}
-
-void TAboutForm::FormClose()
-{
-    if (m_main)
-        m_main->SetMainInputEnabled(true);
 }
 
 void TAboutForm::btnOKClick() { close(); }
