@@ -2,6 +2,16 @@
 
 #include "tasks/tasklist.h"
 
+void TaskTally::count(const QString &status)
+{
+    if (status == TaskStatus::Complete)
+        ++Complete;
+    else if (status == TaskStatus::Stop)
+        ++Stopped;
+    else
+        ++Failed;
+}
+
 QList<int> RowsToRetry(const TaskList &tasks)
 {
     QList<int> rows;

@@ -13,5 +13,16 @@ inline const QString Stop = QStringLiteral("Stop");
 inline const QString Error = QStringLiteral("Error");
 }  // namespace TaskStatus
 
+// The ended tasks of a run counted by their status: "Complete", "Stop", and every other
+// end ("Error") as failed.
+struct TaskTally
+{
+    int Complete = 0;
+    int Stopped = 0;
+    int Failed = 0;
+    void count(const QString &status);
+    int ended() const { return Complete + Stopped + Failed; }
+};
+
 // The rows a run ended as "Error" or "Stop": what "Convert Failed Again" converts.
 QList<int> RowsToRetry(const TaskList &tasks);

@@ -118,3 +118,10 @@ void WriteWindowLayout(const QString &path, const WindowLayout &l)
         ::unlink(native.constData());
     WriteFileWhole(path, text);
 }
+
+int WidthChange(int &remembered, int current, bool firstLayout)
+{
+    const int change = remembered < 0 || firstLayout ? 0 : current - remembered;
+    remembered = current;
+    return change;
+}

@@ -1,4 +1,5 @@
 #include "app/ui/mainform.h"
+#include "settings/windowlayout.h"
 
 #include "app/ui/paintpacer.h"
 #include "profiles/ui/editorstack.h"
@@ -373,13 +374,9 @@ void TMainForm::buildProfilePane()
     vleOutput = stack->addGroup(QStringLiteral("Output"),
                                 {QStringLiteral("New Filename"), QStringLiteral("Start Time"), QStringLiteral("End Time")},
                                 &panOutput, keyWidth);
-    vleVideo = stack->addGroup(QStringLiteral("Video"), DefaultVideoKeys(), &panVideo, keyWidth);
-    vleAudio = stack->addGroup(QStringLiteral("Audio"), DefaultAudioKeys(), &panAudio, keyWidth);
-    vleAdvanced = stack->addGroup(QStringLiteral("Advanced"), DefaultAdvancedKeys(), &panAdvanced, keyWidth);
     btnOutput = panOutput->foldButton();
-    btnVideo = panVideo->foldButton();
-    btnAudio = panAudio->foldButton();
-    btnAdvanced = panAdvanced->foldButton();
+    stack->addProfileGroups({vleVideo, panVideo, btnVideo}, {vleAudio, panAudio, btnAudio},
+                            {vleAdvanced, panAdvanced, btnAdvanced}, keyWidth);
     stack->finish();
     groupColumn->addWidget(sbxProfile);
     topRow->addWidget(gpbProfile, 1);
@@ -580,12 +577,7 @@ void TMainForm::FormResize()
 void TMainForm::ltvTaskResize()
 {
     const int current = ltvTask->width();
-    if (ltvTaskRememberedWidth < 0 || (!ltvTask->isVisible() && !ColumnsShareFirstLayout)) {
-        ltvTaskRememberedWidth = current;
-        return;
-    }
-    const int d = current - ltvTaskRememberedWidth;
-    ltvTaskRememberedWidth = current;
+    const int d = WidthChange(ltvTaskRememberedWidth, current, !ltvTask->isVisible() && !ColumnsShareFirstLayout);
     if (d == 0)
         return;
     const double shares[] = {0.49, 0.17, 0.15, 0.19};

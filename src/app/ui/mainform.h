@@ -373,6 +373,9 @@ public:
     // Every message box of the run goes through here. With MessageHook set (tests), the
     // hook receives the message instead of a modal box.
     void ShowRunMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
+    // The same without waiting: the box opens and goes when closed; null when the hook
+    // took the message.
+    QMessageBox *OpenMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
     static std::function<void(QMessageBox::Icon icon, const QString &caption, const QString &text)> MessageHook;
     BatchRun *Run = nullptr;  // made at the first Start
     bool RunClosing = false;  // the window closes while a run is stopped

@@ -1,6 +1,7 @@
 // The profile pane's width: at the first start wide enough for the shipped profiles' texts,
 // then following the window by its share of each change of the window's width.
 #include "app/ui/mainform.h"
+#include "settings/windowlayout.h"
 
 #include "profiles/profiles.h"
 #include "profiles/ui/valuelisteditor.h"
@@ -28,13 +29,8 @@ int TMainForm::FirstProfilePaneWidth() const
 void TMainForm::GrowProfilePane()
 {
     const int current = centralWidget() ? centralWidget()->width() : 0;
-    if (PaneRememberedWidth < 0 || (!isVisible() && !PaneFromLayout)) {
-        // The window's first layout: the pane keeps its width.
-        PaneRememberedWidth = current;
-        return;
-    }
-    const int d = current - PaneRememberedWidth;
-    PaneRememberedWidth = current;
+    // At the window's first layout the pane keeps its width.
+    const int d = WidthChange(PaneRememberedWidth, current, !isVisible() && !PaneFromLayout);
     if (d == 0)
         return;
     // Kept within the window as a drag keeps it (see panSplitterMouseMove).

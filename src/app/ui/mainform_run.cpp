@@ -51,6 +51,18 @@ void TMainForm::ShowRunMessage(QMessageBox::Icon icon, const QString &caption, c
     box.exec();
 }
 
+QMessageBox *TMainForm::OpenMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    if (MessageHook) {
+        MessageHook(icon, caption, text);
+        return nullptr;
+    }
+    auto *box = new QMessageBox(icon, caption, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
+
 void TMainForm::tbtnStartClick() { StartRun({}); }
 
 bool TMainForm::AskCreateOutputFolder()

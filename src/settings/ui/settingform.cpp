@@ -189,12 +189,8 @@ void TSettingForm::buildProfilesPage()
     // Only the small buttons fold here; a double-click on a header bar does nothing.
     auto *stack = new TEditorStack(tabProfiles);
     sbxProfile = stack;
-    vleVideo = stack->addGroup(QStringLiteral("Video"), DefaultVideoKeys(), &panVideo, kKeyColumnWidth);
-    vleAudio = stack->addGroup(QStringLiteral("Audio"), DefaultAudioKeys(), &panAudio, kKeyColumnWidth);
-    vleAdvanced = stack->addGroup(QStringLiteral("Advanced"), DefaultAdvancedKeys(), &panAdvanced, kKeyColumnWidth);
-    btnVideo = panVideo->foldButton();
-    btnAudio = panAudio->foldButton();
-    btnAdvanced = panAdvanced->foldButton();
+    stack->addProfileGroups({vleVideo, panVideo, btnVideo}, {vleAudio, panAudio, btnAudio},
+                            {vleAdvanced, panAdvanced, btnAdvanced}, kKeyColumnWidth);
     stack->finish();
     column->addWidget(sbxProfile, 1);
 }
