@@ -15,35 +15,24 @@ const QLatin1String WriteFailureStarts[] = {QLatin1String("Error writing trailer
                                             QLatin1String("Error closing file "),
                                             QLatin1String("av_interleaved_write_frame()")};
 
-
-// A progress report: "frame=  50 fps=...", "size=  3kB time=...", or one line of the
-// "key=value" progress blocks ("out_time=...", "speed=5.1x").
-bool IsProgressLine(const QString &line)
+// The lines that say nothing of the cause, one alternative a kind:
+// - a progress report: "frame=  50 fps=...", "size=  3kB time=...", or one line of the
+//   "key=value" progress blocks ("out_time=...", "speed=5.1x");
+// - the lines ffmpeg ends every failure (or every run) with;
+// - what ffmpeg prints about its inputs and outputs, and the run log's own marker: the
+//   heads of the stream lists ("Input #0, avi, from 'a.avi':", "Stream mapping:"), the
+//   banner, repeats, and "[... N bytes left out ...]".
+bool IsPassedOverLine(const QString &line)
 {
-    static const QRegularExpression progress(QStringLiteral("^(frame|size|Lsize)=|^[a-z_0-9]+=\\S*$"));
-    return progress.match(line).hasMatch();
-}
-
-// Lines ffmpeg ends every failure (or every run) with; they say nothing of the cause.
-bool IsGenericLine(const QString &line)
-{
-    static const QRegularExpression generic(QStringLiteral(
-        "^(Conversion failed!|Error splitting the argument list:.*|Exiting normally, received signal.*"
+    static const QRegularExpression passedOver(QStringLiteral(
+        "^(frame|size|Lsize)=|^[a-z_0-9]+=\\S*$"
+        "|^(Conversion failed!|Error splitting the argument list:.*|Exiting normally, received signal.*"
         "|Received > 3 system signals, hard exiting\\.?|\\[q\\] command received\\. Exiting\\.?"
-        "|Press \\[q\\] to stop.*|video:\\S+ audio:\\S+ .*)$"));
-    return generic.match(line).hasMatch();
-}
-
-// What ffmpeg prints about its inputs and outputs, and the run log's own marker: the
-// heads of the stream lists ("Input #0, avi, from 'a.avi':", "Stream mapping:"), the
-// banner, repeats, and "[... N bytes left out ...]".
-bool IsListingLine(const QString &line)
-{
-    static const QRegularExpression listing(QStringLiteral(
-        "^((Input|Output) #\\d+, .*|Stream mapping:|ffmpeg version .*|built with .*|configuration: .*"
+        "|Press \\[q\\] to stop.*|video:\\S+ audio:\\S+ .*)$"
+        "|^((Input|Output) #\\d+, .*|Stream mapping:|ffmpeg version .*|built with .*|configuration: .*"
         "|\\s*Last message repeated \\d+ times?|\\[\\.\\.\\. \\d+ bytes left out \\.\\.\\.\\]"
         "|Guessed Channel Layout .*|encoded \\d+ frames in .*|x265 \\[info\\]: .*)$"));
-    return listing.match(line).hasMatch();
+    return passedOver.match(line).hasMatch();
 }
 
 // The statistics and summaries an encoder or muxer prints when it closes, or when it
@@ -98,8 +87,8 @@ QList<OutputLine> ReadLines(const QString &output)
         const bool indented = raw.front().isSpace();
         l.tagged = ComponentTag().match(l.text).hasMatch();
         l.text.remove(ComponentTag());
-        l.candidate = !indented && !l.text.isEmpty() && !IsProgressLine(l.text) && !IsGenericLine(l.text)
-                      && !IsListingLine(l.text) && !(l.tagged && IsComponentReport(l.text));
+        l.candidate = !indented && !l.text.isEmpty() && !IsPassedOverLine(l.text)
+                      && !(l.tagged && IsComponentReport(l.text));
         lines.append(l);
     }
     return lines;

@@ -47,7 +47,6 @@ class THeaderBar;
 class TSettingForm;
 class TSizeForm;
 class TAboutForm;
-class TProcessForm;
 class TLogForm;
 struct OutputOptionsCheck;
 struct WindowLayout;
@@ -79,7 +78,7 @@ public:
     ~TMainForm() override;
 
     // The other windows, set right after they are created.
-    TProcessForm *ProcessForm = nullptr;
+    QDialog *ProcessForm = nullptr;
     TAboutForm *AboutForm = nullptr;
     TSettingForm *SettingForm = nullptr;
     TSizeForm *SizeForm = nullptr;

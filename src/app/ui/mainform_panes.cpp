@@ -1,10 +1,10 @@
 // The profile pane's width: at the first start wide enough for the shipped profiles' texts,
 // then following the window by its share of each change of the window's width.
 #include "app/ui/mainform.h"
-#include "settings/windowlayout.h"
 
 #include "profiles/profiles.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/windowlayout.h"
 
 #include <QFontMetrics>
 #include <QStyle>

@@ -1,6 +1,7 @@
 #include "profiles/ui/sizeform.h"
 
 #include "shell/strconv.h"
+#include "shell/ui/placedbutton.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,11 +29,9 @@ TSizeForm::TSizeForm(TDialogHost *host) : THostedDialog(host)
     labHeight->setGeometry(24, 62, 50, 17);
     edtHeight = new QLineEdit(this);
     edtHeight->setGeometry(80, 59, 121, 21);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnOK->setGeometry(232, 17, 75, 25);
+    btnOK = PlacedButton(QStringLiteral("&OK"), this, 232, 17);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setGeometry(232, 57, 75, 25);
+    btnCancel = PlacedButton(QStringLiteral("&Cancel"), this, 232, 57);
     connect(btnOK, &QPushButton::clicked, this, &TSizeForm::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TSizeForm::btnCancelClick);
 }

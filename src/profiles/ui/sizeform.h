@@ -13,18 +13,14 @@ class TSizeForm : public THostedDialog
     Q_OBJECT
 public:
     explicit TSizeForm(TDialogHost *host);
+    void setVisible(bool visible) override;
 
-    QLabel *labWidth = nullptr;
-    QLabel *labHeight = nullptr;
-    QLineEdit *edtWidth = nullptr;
-    QLineEdit *edtHeight = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
+    QLabel *labWidth = nullptr, *labHeight = nullptr;
+    QLineEdit *edtWidth = nullptr, *edtHeight = nullptr;
+    QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 
     void btnOKClick();
     void btnCancelClick();
-
-    void setVisible(bool visible) override;
 
 protected:
     void FormShow() override;

@@ -6,6 +6,7 @@
 #include "shell/apperror.h"
 #include "shell/ui/drawnicons.h"
 #include "shell/ui/folderpicker.h"
+#include "shell/ui/placedbutton.h"
 #include "shell/ui/reporterrors.h"
 #include "tasks/taskrecord.h"
 
@@ -52,12 +53,7 @@ void addLabelledField(QGridLayout *grid, int row, QLabel *label, QWidget *field)
 
 TSettingForm::TSettingForm(TDialogHost *host) : THostedDialog(host), m_layout(host->hostLayout())
 {
-    setWindowTitle(QStringLiteral("Settings"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
-    setFixedSize(391, 498);
+    MakeFixedDialog(QStringLiteral("Settings"), 391, 498);
 
     pgcSetting = new QTabWidget(this);
     pgcSetting->setGeometry(4, 4, 383, 452);
@@ -69,13 +65,10 @@ TSettingForm::TSettingForm(TDialogHost *host) : THostedDialog(host), m_layout(ho
     // (three editors) is made when first needed (BuildProfilesPage).
     buildGeneralPage();
 
-    btnDefault = new QPushButton(QStringLiteral("&Load Default"), this);
-    btnDefault->setGeometry(8, 464, 95, 25);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnOK->setGeometry(220, 464, 75, 25);
+    btnDefault = PlacedButton(QStringLiteral("&Load Default"), this, 8, 464, 95);
+    btnOK = PlacedButton(QStringLiteral("&OK"), this, 220, 464);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setGeometry(305, 464, 75, 25);
+    btnCancel = PlacedButton(QStringLiteral("&Cancel"), this, 305, 464);
 
     RunSaveDialog = [](QFileDialog &dialog) {
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();

@@ -39,12 +39,9 @@ public:
     QLineEdit *edtOutputDir = nullptr;
     QToolButton *sbtnBrowse = nullptr;
     QComboBox *cmbSyn = nullptr;
-    QCheckBox *chkOpenDir = nullptr;
-    QCheckBox *chkExit = nullptr;
-    QCheckBox *chkTurnoff = nullptr;
+    QCheckBox *chkOpenDir = nullptr, *chkExit = nullptr, *chkTurnoff = nullptr;
     QGroupBox *gpbOverwrite = nullptr;
-    QRadioButton *rdbOverWrite = nullptr;
-    QRadioButton *rdbRename = nullptr;
+    QRadioButton *rdbOverWrite = nullptr, *rdbRename = nullptr;
     QLabel *labJobs = nullptr;
     QSpinBox *spnJobs = nullptr;  // "Simultaneous conversions"
     QCheckBox *chkVerify = nullptr;  // "Check each output by decoding it"

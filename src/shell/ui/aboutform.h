@@ -34,12 +34,4 @@ public:
     QPushButton *btnTech = nullptr, *btnSales = nullptr, *btnOK = nullptr;
 
     void FormCreate();
-    void btnOKClick();
-    void labWebsiteClick();
-    void labMoreClick();
-    void btnTechClick();
-    void btnSalesClick();
-    void Label8Click();
-    void Label9Click();
-    void Label10Click();
 };

@@ -7,6 +7,16 @@ THostedDialog::THostedDialog(TDialogHost *host)
 {
 }
 
+void THostedDialog::MakeFixedDialog(const QString &title, int width, int height)
+{
+    setWindowTitle(title);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+    setFixedSize(width, height);
+}
+
 void THostedDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

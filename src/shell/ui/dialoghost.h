@@ -47,6 +47,9 @@ public:
 protected:
     // The host; null when there is none, or its window is gone.
     TDialogHost *host() const { return m_window ? m_host : nullptr; }
+    // A dialog of fixed size with title, its title bar holding only the close button, in
+    // the 8-point font of the program's classic dialogs.
+    void MakeFixedDialog(const QString &title, int width, int height);
     virtual void FormShow() {}
     virtual void FormClose() {}
     void showEvent(QShowEvent *event) override;
