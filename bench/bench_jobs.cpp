@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "GNU parallel is not installed (Debian package \"parallel\")\n");
         return 1;
     }
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
     QTemporaryDir dir;
     const QStringList sources = Bench::makeClips(dir.filePath(QStringLiteral("clips")), n, seconds, QStringLiteral("320x240"));
     if (sources.isEmpty())

@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const int tasks = Bench::intArg(args, 1, 1000);
     const int rounds = Bench::intArg(args, 2, 3);
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
     const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")),

@@ -62,18 +62,14 @@ int main(int argc, char *argv[])
     const int starts = Bench::intArg(args, 1, 15);
     if (args.size() > 2)
         platform = args[2];
-    if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "xcb needs an X server in DISPLAY (for example Xvfb :99 and DISPLAY=:99)\n");
+    if (!Bench::platformUsable(platform))
         return 1;
-    }
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
-    const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), true);
-    if (appDir.isEmpty()) {
-        std::fprintf(stderr, "could not make the program directory\n");
+    const QString appDir = Bench::makeShippedProgramDir(dir);
+    if (appDir.isEmpty())
         return 1;
-    }
     std::vector<Side> sides = {
         {"program's windows:        ", Bench::benchDir() + QStringLiteral("bench_startup_orvelle"), {appDir}, {}},
         {"bare QMainWindow:         ", Bench::benchDir() + QStringLiteral("bench_startup_bare"), {}, {}},

@@ -45,14 +45,12 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const int n = Bench::intArg(args, 1, 100);
     const int starts = Bench::intArg(args, 2, 7);
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
-    const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), true);
-    if (appDir.isEmpty()) {
-        std::fprintf(stderr, "could not make the program directory\n");
+    const QString appDir = Bench::makeShippedProgramDir(dir);
+    if (appDir.isEmpty())
         return 1;
-    }
     QStringList files;
     QDir().mkpath(dir.filePath(QStringLiteral("clips")));
     for (int i = 0; i < n; ++i) {

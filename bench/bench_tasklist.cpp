@@ -239,17 +239,13 @@ int main(int argc, char *argv[])
     const int remove = std::min(Bench::intArg(args, 2, 5000), tasks);
     const int rounds = Bench::intArg(args, 3, 3);
     const QString platform = args.value(4, QStringLiteral("offscreen"));
-    if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "xcb needs an X server in DISPLAY (for example Xvfb :99 and DISPLAY=:99)\n");
+    if (!Bench::platformUsable(platform))
         return 1;
-    }
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
     QTemporaryDir dir;
-    const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), true);
-    if (appDir.isEmpty()) {
-        std::fprintf(stderr, "could not make the program directory\n");
+    const QString appDir = Bench::makeShippedProgramDir(dir);
+    if (appDir.isEmpty())
         return 1;
-    }
 
     const QString self = QCoreApplication::applicationFilePath();
     std::vector<double> addCpu, rate, batchCpu, perTask, peakPerTask, block, scattered;

@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
     const int seconds = Bench::intArg(args, 2, 10);
     const int rounds = Bench::intArg(args, 3, 3);
     const QString profile = args.size() > 4 ? args[4] : QStringLiteral("MP4 - H.264 Video + AAC Audio");
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
     QTemporaryDir dir;
     const QStringList sources = Bench::makeClips(dir.filePath(QStringLiteral("clips")), n, seconds, QStringLiteral("640x360"));
     if (sources.isEmpty())

@@ -78,6 +78,37 @@ QString loadAverage()
                              : QStringLiteral("unknown");
 }
 
+void printLoadAverage() { std::printf("load average at start: %s\n", qPrintable(loadAverage())); }
+
+bool platformUsable(const QString &platform)
+{
+    if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "xcb needs an X server in DISPLAY (for example Xvfb :99 and DISPLAY=:99)\n");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+QString toldWhenEmpty(const QString &appDir)
+{
+    if (appDir.isEmpty())
+        std::fprintf(stderr, "could not make the program directory\n");
+    return appDir;
+}
+}  // namespace
+
+QString makeShippedProgramDir(const QTemporaryDir &dir)
+{
+    return toldWhenEmpty(makeProgramDir(dir.filePath(QStringLiteral("program")), ffmpegPath(), true));
+}
+
+QString makeBenchProgramDir(const QTemporaryDir &dir)
+{
+    const QString appDir = makeProgramDir(dir.filePath(QStringLiteral("program")), ffmpegPath(), false);
+    return toldWhenEmpty(writeBenchProfile(appDir) ? appDir : QString());
+}
+
 qint64 monotonicNs()
 {
     timespec ts{};

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <vector>
 
 namespace Bench {
@@ -44,6 +45,15 @@ QStringList makeClips(const QString &folder, int count, int seconds, const QStri
 
 // "1.23 0.98 0.75": the 1, 5 and 15 minute load averages.
 QString loadAverage();
+// Prints "load average at start: ..." (a benchmark's first line).
+void printLoadAverage();
+// Whether the benchmark can show windows on platform (xcb needs an X server in DISPLAY);
+// says why not on the error output.
+bool platformUsable(const QString &platform);
+// A program directory "program" in dir with the shipped data, or with the Bench profile;
+// empty, said on the error output, when it could not be made.
+QString makeShippedProgramDir(const QTemporaryDir &dir);
+QString makeBenchProgramDir(const QTemporaryDir &dir);
 // The system's monotonic clock in nanoseconds (the same clock in every process).
 qint64 monotonicNs();
 

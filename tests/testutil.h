@@ -2,6 +2,7 @@
 // Shared test helpers: temporary program directories, generated clips, the command line
 // run as a user runs it, and child processes.
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <initializer_list>
+#include <memory>
+
+class TMainForm;
 
 namespace TestUtil {
 // The built program directory (with its trailing "/").
@@ -93,3 +97,27 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
 };
+
+namespace TestUtil {
+// The main window of a run test: the windows made for appDir (with the command line's
+// args), ".mp4" outputs into out, and a run's end that neither powers off nor exits and
+// opens the output folder only with openFolder.
+std::unique_ptr<TMainForm> startRunWindow(const QString &appDir, const QString &out, bool openFolder = false,
+                                          const QStringList &args = {});
+// What a run does at its end, as the settings dialog's boxes say it.
+void setRunEnd(TMainForm &form, bool turnOff, bool exit, bool openFolder);
+
+// What the main window tells while a test runs: its message boxes (through
+// TMainForm::MessageHook) as "caption|text" with their icons, and the files it opens.
+class WindowMessages
+{
+public:
+    void install();
+    void remove();
+    void clear();
+
+    QStringList messages;
+    QList<QMessageBox::Icon> icons;
+    UrlRecorder opened;
+};
+}  // namespace TestUtil

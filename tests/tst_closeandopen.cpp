@@ -43,12 +43,7 @@ class TestCloseAndOpen : public QObject
         s->appDir = TestUtil::makeAppDir(s->dir, false);
         s->out = s->appDir + QStringLiteral("out/");
         QDir().mkpath(s->out);
-        s->form.reset(CreateWindows(s->appDir, {}).MainForm);
-        s->form->OutputExt = QStringLiteral(".mp4");
-        s->form->edtOutputdir->setText(s->out);
-        s->form->SettingForm->chkTurnoff->setChecked(false);
-        s->form->SettingForm->chkExit->setChecked(false);
-        s->form->SettingForm->chkOpenDir->setChecked(false);
+        s->form = TestUtil::startRunWindow(s->appDir, s->out);
         return s;
     }
 

@@ -39,9 +39,7 @@ class TestRunWindow : public QObject
     QString m_clip3, m_clip2, m_duration3, m_duration2;
     QProcess m_bus, m_logind;
     QString m_logindLog;
-    UrlRecorder m_opened;
-    QStringList m_messages;  // "caption|text"
-    QList<QMessageBox::Icon> m_icons;  // of the messages
+    TestUtil::WindowMessages m_told;  // the window's messages ("caption|text") and opened files
 
     struct Setup
     {
@@ -58,18 +56,8 @@ class TestRunWindow : public QObject
         s->out = s->appDir + QStringLiteral("out dir/");
         QDir().mkpath(s->in);
         QDir().mkpath(s->out);
-        s->form.reset(CreateWindows(s->appDir, {}).MainForm);
-        s->form->OutputExt = QStringLiteral(".mp4");
-        s->form->edtOutputdir->setText(s->out);
-        settings(*s->form, false, false, false);
+        s->form = TestUtil::startRunWindow(s->appDir, s->out);
         return s;
-    }
-
-    static void settings(TMainForm &form, bool turnOff, bool exit, bool openDir)
-    {
-        form.SettingForm->chkTurnoff->setChecked(turnOff);
-        form.SettingForm->chkExit->setChecked(exit);
-        form.SettingForm->chkOpenDir->setChecked(openDir);
     }
 
     void addClips(Setup &s, const QStringList &names)
@@ -136,11 +124,7 @@ private Q_SLOTS:
         QVERIFY(TestUtil::makeClip(m_clip2, 2, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}));
         m_duration3 = RunHelpers::probeDurationText(m_clip3);
         m_duration2 = RunHelpers::probeDurationText(m_clip2);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
-        TMainForm::MessageHook = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
-            m_messages.append(caption + QLatin1Char('|') + text);
-            m_icons.append(icon);
-        };
+        m_told.install();
 
         // A private bus standing for the system bus, with a mock of systemd-logind on it.
         const QByteArray address = TestUtil::startPrivateBus(m_bus);
@@ -156,17 +140,11 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        TMainForm::MessageHook = nullptr;
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        m_told.remove();
         TestUtil::stopProcesses({&m_logind, &m_bus});
     }
 
-    void init()
-    {
-        m_messages.clear();
-        m_icons.clear();
-        m_opened.urls.clear();
-    }
+    void init() { m_told.clear(); }
 
     // A whole run: the window locked during it, "0%" between tasks, both bars at 100,
     // the success message, then the output folder opened.
@@ -175,7 +153,7 @@ private Q_SLOTS:
         auto s = setup();
         TMainForm &f = *s->form;
         addClips(*s, {QStringLiteral("first clip.mp4"), QStringLiteral("second.avi"), QStringLiteral("third.mp4")});
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         f.tbtnStart->click();
         QVERIFY(f.Run && f.Run->isRunning());
         for (QWidget *w : lockedControls(f))
@@ -204,8 +182,8 @@ private Q_SLOTS:
         // The hidden memo holds the encoder's last read, laid out when it is shown.
         QVERIFY(!lastRead.isEmpty());
         QCOMPARE(f.Memo1Text(), lastRead);
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
-        QCOMPARE(m_opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
+        QCOMPARE(m_told.opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
         verifyIdle(f);
         for (const QString &name : {"first clip.mp4", "second.mp4", "third.mp4"})
             QVERIFY(!TestUtil::probeEntry(s->out + name, QStringLiteral("v:0"), QStringLiteral("codec_name")).isEmpty());
@@ -226,7 +204,7 @@ private Q_SLOTS:
         addClips(*s, {QStringLiteral("first.mp4")});
         f.edtOutputdir->setText(folder.isEmpty() ? folder : s->appDir + folder);
         f.tbtnStart->click();
-        QCOMPARE(m_messages, QStringList{QStringLiteral(
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral(
                                  "Output path does not exist|The output path does not exist. Please specify another one.")});
         QVERIFY(!f.Run || !f.Run->isRunning());
         verifyIdle(f);
@@ -304,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
         std::unique_ptr<TMainForm> form(CreateWindows(appDir, {}).MainForm);
         TMainForm &f = *form;
-        settings(f, false, false, false);
+        TestUtil::setRunEnd(f, false, false, false);
         f.edtOutputdir->setText(dir.filePath(QStringLiteral("out/")));
         const auto choose = [&f](const QString &profile) {
             f.cmbProfile->setCurrentIndex(f.cmbProfile->findText(profile));
@@ -323,7 +301,7 @@ private Q_SLOTS:
 
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
-        QCOMPARE(m_messages.value(0),
+        QCOMPARE(m_told.messages.value(0),
                  QStringLiteral("Tasks skipped|1 of 2 tasks will be skipped: the source has no audio track."));
         QCOMPARE(statuses(f.Tasks), (QStringList{"Complete", "OK"}));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("out/three.mp3"))).isFile());
@@ -342,7 +320,7 @@ private Q_SLOTS:
         TMainForm &f = *s->form;
         slowEncoder(*s);
         addClips(*s, {QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")});
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         f.tbtnStart->click();
         QVERIFY(f.Run && f.Run->isRunning());
         QSignalSpy finished(f.Run, &BatchRun::runFinished);
@@ -354,17 +332,17 @@ private Q_SLOTS:
         f.tbtnStop->click();
         QVERIFY(finished.wait(20000));
         QCOMPARE(statuses(f.Tasks), (QStringList{"Stop", "OK", "OK"}));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Cancel|The Coversion is canceled.")});
-        QVERIFY(m_opened.urls.isEmpty());
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral("Cancel|The Coversion is canceled.")});
+        QVERIFY(m_told.opened.urls.isEmpty());
         verifyIdle(f);
 
         QFile::remove(s->appDir + QStringLiteral("wmaspi.dll"));
         QVERIFY(QFile::link(QStringLiteral(ORVELLE_FFMPEG), s->appDir + QStringLiteral("wmaspi.dll")));
-        m_messages.clear();
+        m_told.messages.clear();
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
         QCOMPARE(statuses(f.Tasks), QStringList(3, QStringLiteral("Complete")));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
         verifyIdle(f);
     }
 
@@ -377,7 +355,7 @@ private Q_SLOTS:
         addClips(*s, {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")});
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         f.tbtnStart->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.pgbCurrent->value() > 0, 20000);
         const pid_t pid = TestUtil::readFile(s->appDir + QStringLiteral("pid")).trimmed().toInt();
@@ -389,8 +367,8 @@ private Q_SLOTS:
         QVERIFY(!f.Run->isRunning());
         QCOMPARE(::kill(pid, 0), -1);  // gone, and reaped
         QCOMPARE(statuses(f.Tasks), (QStringList{"Stop", "OK"}));
-        QVERIFY(m_messages.isEmpty());
-        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(m_told.messages.isEmpty());
+        QVERIFY(m_told.opened.urls.isEmpty());
     }
 
     // A corrupt file and a text file named like a video fail; the run goes on, and the end
@@ -404,18 +382,18 @@ private Q_SLOTS:
         addTask(f.Tasks, s->in + QStringLiteral("corrupt.mp4"), m_duration3, QStringLiteral(".mp4"));
         addClips(*s, {QStringLiteral("good.mp4")});
         addTask(f.Tasks, s->in + QStringLiteral("notes.avi"), m_duration2, QStringLiteral(".mp4"));
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
         QCOMPARE(statuses(f.Tasks), (QStringList{"Error", "Complete", "Error"}));
-        QCOMPARE(m_messages,
+        QCOMPARE(m_told.messages,
                  QStringList{QStringLiteral("Complete|The conversion is completed, but 2 of 3 files failed.\n\n"
                                             "corrupt.mp4: Invalid data found when processing input"
                                             " (moov atom not found)\n"
                                             "notes.avi: Invalid data found when processing input"
                                             " (Format avi detected only with low score of 1, misdetection possible!)")});
-        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
-        QCOMPARE(m_opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
+        QCOMPARE(m_told.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QCOMPARE(m_told.opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
         verifyIdle(f);
     }
 
@@ -426,12 +404,12 @@ private Q_SLOTS:
         TMainForm &f = *s->form;
         addClips(*s, {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")});
         QVERIFY(QFile::remove(s->appDir + QStringLiteral("wmaspi.dll")));
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::StartFailed);
-        QCOMPARE(m_messages, QStringList{Product::Name + QStringLiteral("|Error on CreateProcess()")});
+        QCOMPARE(m_told.messages, QStringList{Product::Name + QStringLiteral("|Error on CreateProcess()")});
         QCOMPARE(statuses(f.Tasks), (QStringList{"Error", "OK"}));
-        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(m_told.opened.urls.isEmpty());
         verifyIdle(f);
     }
 
@@ -463,14 +441,14 @@ private Q_SLOTS:
         f.EnableListCommandsIfAny();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        settings(f, turnOff, exit, openDir);
+        TestUtil::setRunEnd(f, turnOff, exit, openDir);
         const int calls = powerOffCalls();
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
         QTRY_COMPARE(powerOffCalls(), calls + (turnOff ? 1 : 0));
         QCOMPARE(f.isVisible(), !closes);
-        QCOMPARE(m_messages.size(), message ? 1 : 0);
-        QCOMPARE(m_opened.urls.size(), message && openDir ? 1 : 0);
+        QCOMPARE(m_told.messages.size(), message ? 1 : 0);
+        QCOMPARE(m_told.opened.urls.size(), message && openDir ? 1 : 0);
         QVERIFY(!f.timerTime->isActive());
         if (!closes)
             verifyIdle(f);
@@ -494,7 +472,7 @@ private Q_SLOTS:
             QVERIFY(finished.wait(60000));
             QSKIP("BuildEncoderOptions does not raise its list-index error yet");
         }
-        QCOMPARE(m_messages, QStringList{Product::Name + QStringLiteral("|List index out of bounds (1)")});
+        QCOMPARE(m_told.messages, QStringList{Product::Name + QStringLiteral("|List index out of bounds (1)")});
         QCOMPARE(statuses(f.Tasks), QStringList{QStringLiteral("OK")});
         verifyIdle(f);
     }

@@ -1,7 +1,14 @@
 #include "testutil.h"
 
+#include "app/ui/application.h"
+#include "app/ui/mainform.h"
+#include "settings/ui/settingform.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -260,4 +267,45 @@ bool startNotificationDaemon(QProcess &bus, QProcess &daemon, const QString &log
         20000);
 }
 
+}  // namespace TestUtil
+
+namespace TestUtil {
+std::unique_ptr<TMainForm> startRunWindow(const QString &appDir, const QString &out, bool openFolder,
+                                          const QStringList &args)
+{
+    std::unique_ptr<TMainForm> form(CreateWindows(appDir, args).MainForm);
+    form->OutputExt = QStringLiteral(".mp4");
+    form->edtOutputdir->setText(out);
+    setRunEnd(*form, false, false, openFolder);
+    return form;
+}
+
+void setRunEnd(TMainForm &form, bool turnOff, bool exit, bool openFolder)
+{
+    form.SettingForm->chkTurnoff->setChecked(turnOff);
+    form.SettingForm->chkExit->setChecked(exit);
+    form.SettingForm->chkOpenDir->setChecked(openFolder);
+}
+
+void WindowMessages::install()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    TMainForm::MessageHook = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
+        messages.append(caption + QLatin1Char('|') + text);
+        icons.append(icon);
+    };
+}
+
+void WindowMessages::remove()
+{
+    TMainForm::MessageHook = nullptr;
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void WindowMessages::clear()
+{
+    messages.clear();
+    icons.clear();
+    opened.urls.clear();
+}
 }  // namespace TestUtil
