@@ -120,4 +120,17 @@ public:
     QList<QMessageBox::Icon> icons;
     UrlRecorder opened;
 };
+
+// While it lives, the texts of the main window's messages are recorded (through
+// TMainForm::MessageHook) instead of shown.
+class MessageTexts
+{
+public:
+    MessageTexts();
+    ~MessageTexts();
+    MessageTexts(const MessageTexts &) = delete;
+    MessageTexts &operator=(const MessageTexts &) = delete;
+
+    QStringList texts;
+};
 }  // namespace TestUtil

@@ -58,11 +58,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<BatchRun::Outcome>();
-        m_clip3 = m_clips.filePath(QStringLiteral("three.mp4"));
-        QVERIFY(TestUtil::makeClip(m_clip3, 3));
-        m_duration3 = RunHelpers::probeDurationText(m_clip3);
-        m_truncated = m_clips.filePath(QStringLiteral("broken.mp4"));
-        TestUtil::writeFile(m_truncated, TestUtil::readFile(m_clip3).left(3000));
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("three.mp4"), 3, m_clip3, m_duration3));
+        m_truncated = RunHelpers::writeBrokenCopy(m_clip3, m_clips.filePath(QStringLiteral("broken.mp4")));
     }
 
     // Four tasks, two at a time: two of one name (and one existing output of that name),

@@ -97,9 +97,7 @@ private Q_SLOTS:
     {
         qRegisterMetaType<BatchRun::Outcome>();
         QApplication::setQuitOnLastWindowClosed(false);
-        m_clip3 = m_clips.filePath(QStringLiteral("three.mp4"));
-        QVERIFY(TestUtil::makeClip(m_clip3, 3));
-        m_duration3 = RunHelpers::probeDurationText(m_clip3);
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("three.mp4"), 3, m_clip3, m_duration3));
         m_told.install();
         // A private session bus with a mock notification service.
         m_daemonLog = m_clips.filePath(QStringLiteral("notifications.log"));

@@ -118,12 +118,9 @@ private Q_SLOTS:
     {
         qRegisterMetaType<BatchRun::Outcome>();
         QApplication::setQuitOnLastWindowClosed(false);
-        m_clip3 = m_clips.filePath(QStringLiteral("three.mp4"));
-        m_clip2 = m_clips.filePath(QStringLiteral("two.avi"));
-        QVERIFY(TestUtil::makeClip(m_clip3, 3));
-        QVERIFY(TestUtil::makeClip(m_clip2, 2, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}));
-        m_duration3 = RunHelpers::probeDurationText(m_clip3);
-        m_duration2 = RunHelpers::probeDurationText(m_clip2);
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("three.mp4"), 3, m_clip3, m_duration3));
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("two.avi"), 2, m_clip2, m_duration2,
+                                        {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}));
         m_told.install();
 
         // A private bus standing for the system bus, with a mock of systemd-logind on it.
@@ -377,7 +374,7 @@ private Q_SLOTS:
     {
         auto s = setup();
         TMainForm &f = *s->form;
-        TestUtil::writeFile(s->in + QStringLiteral("corrupt.mp4"), TestUtil::readFile(m_clip3).left(3000));
+        RunHelpers::writeBrokenCopy(m_clip3, s->in + QStringLiteral("corrupt.mp4"));
         TestUtil::writeFile(s->in + QStringLiteral("notes.avi"), "These are my notes, not a video.\n");
         addTask(f.Tasks, s->in + QStringLiteral("corrupt.mp4"), m_duration3, QStringLiteral(".mp4"));
         addClips(*s, {QStringLiteral("good.mp4")});

@@ -302,6 +302,13 @@ void WindowMessages::remove()
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
+MessageTexts::MessageTexts()
+{
+    TMainForm::MessageHook = [this](QMessageBox::Icon, const QString &, const QString &text) { texts.append(text); };
+}
+
+MessageTexts::~MessageTexts() { TMainForm::MessageHook = nullptr; }
+
 void WindowMessages::clear()
 {
     messages.clear();
