@@ -99,11 +99,16 @@ public Q_SLOTS:
 };
 
 namespace TestUtil {
-// The main window of a run test: the windows made for appDir (with the command line's
-// args), ".mp4" outputs into out, and a run's end that neither powers off nor exits and
-// opens the output folder only with openFolder.
-std::unique_ptr<TMainForm> startRunWindow(const QString &appDir, const QString &out, bool openFolder = false,
-                                          const QStringList &args = {});
+// The main window of a run test in a throw-away program directory: an input folder "in/"
+// and an output folder (outName) in it, ".mp4" outputs, and a run's end that neither
+// powers off nor exits and opens the output folder only with openFolder.
+struct RunWindow
+{
+    QTemporaryDir dir;
+    QString appDir, in, out;
+    std::unique_ptr<TMainForm> form;
+};
+std::unique_ptr<RunWindow> makeRunWindow(const QString &outName = QStringLiteral("out/"), bool openFolder = false);
 // What a run does at its end, as the settings dialog's boxes say it.
 void setRunEnd(TMainForm &form, bool turnOff, bool exit, bool openFolder);
 

@@ -35,24 +35,8 @@ class TestRunControlWindow : public QObject
     QString m_daemonLog;
     TestUtil::WindowMessages m_told;  // the window's messages ("caption|text") and opened files
 
-    struct Setup
-    {
-        QTemporaryDir dir;
-        QString appDir, in, out;
-        std::unique_ptr<TMainForm> form;
-    };
-
-    std::unique_ptr<Setup> setup()
-    {
-        auto s = std::make_unique<Setup>();
-        s->appDir = TestUtil::makeAppDir(s->dir, false);
-        s->in = s->appDir + QStringLiteral("in/");
-        s->out = s->appDir + QStringLiteral("out/");
-        QDir().mkpath(s->in);
-        QDir().mkpath(s->out);
-        s->form = TestUtil::startRunWindow(s->appDir, s->out, true);
-        return s;
-    }
+    using Setup = TestUtil::RunWindow;
+    static std::unique_ptr<Setup> setup() { return TestUtil::makeRunWindow(QStringLiteral("out/"), true); }
 
     // A task for a copy of the 3 s clip, or for a file with the given bytes.
     void add(Setup &s, const QString &name, const QByteArray &bytes = QByteArray())

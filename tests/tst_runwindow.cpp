@@ -41,24 +41,8 @@ class TestRunWindow : public QObject
     QString m_logindLog;
     TestUtil::WindowMessages m_told;  // the window's messages ("caption|text") and opened files
 
-    struct Setup
-    {
-        QTemporaryDir dir;
-        QString appDir, in, out;
-        std::unique_ptr<TMainForm> form;
-    };
-
-    std::unique_ptr<Setup> setup()
-    {
-        auto s = std::make_unique<Setup>();
-        s->appDir = TestUtil::makeAppDir(s->dir, false);
-        s->in = s->appDir + QStringLiteral("in/");
-        s->out = s->appDir + QStringLiteral("out dir/");
-        QDir().mkpath(s->in);
-        QDir().mkpath(s->out);
-        s->form = TestUtil::startRunWindow(s->appDir, s->out);
-        return s;
-    }
+    using Setup = TestUtil::RunWindow;
+    static std::unique_ptr<Setup> setup() { return TestUtil::makeRunWindow(QStringLiteral("out dir/")); }
 
     void addClips(Setup &s, const QStringList &names)
     {

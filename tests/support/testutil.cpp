@@ -270,14 +270,19 @@ bool startNotificationDaemon(QProcess &bus, QProcess &daemon, const QString &log
 }  // namespace TestUtil
 
 namespace TestUtil {
-std::unique_ptr<TMainForm> startRunWindow(const QString &appDir, const QString &out, bool openFolder,
-                                          const QStringList &args)
+std::unique_ptr<RunWindow> makeRunWindow(const QString &outName, bool openFolder)
 {
-    std::unique_ptr<TMainForm> form(CreateWindows(appDir, args).MainForm);
-    form->OutputExt = QStringLiteral(".mp4");
-    form->edtOutputdir->setText(out);
-    setRunEnd(*form, false, false, openFolder);
-    return form;
+    auto w = std::make_unique<RunWindow>();
+    w->appDir = makeAppDir(w->dir, false);
+    w->in = w->appDir + QStringLiteral("in/");
+    w->out = w->appDir + outName;
+    QDir().mkpath(w->in);
+    QDir().mkpath(w->out);
+    w->form.reset(CreateWindows(w->appDir, {}).MainForm);
+    w->form->OutputExt = QStringLiteral(".mp4");
+    w->form->edtOutputdir->setText(w->out);
+    setRunEnd(*w->form, false, false, openFolder);
+    return w;
 }
 
 void setRunEnd(TMainForm &form, bool turnOff, bool exit, bool openFolder)
