@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const int n = Bench::intArg(args, 1, 200);
     const int rounds = Bench::intArg(args, 2, 3);
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("clips"));

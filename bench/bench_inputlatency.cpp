@@ -190,18 +190,16 @@ int main(int argc, char *argv[])
     const int n = Bench::intArg(raw, 2, 4);
     const int seconds = Bench::intArg(raw, 3, 10);
     const int jobs = Bench::intArg(raw, 4, 2);
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
     const QStringList sources =
         Bench::makeClips(dir.filePath(QStringLiteral("clips")), n, seconds, QStringLiteral("320x240"));
     if (sources.isEmpty())
         return 1;
-    const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), false);
-    if (!Bench::writeBenchProfile(appDir)) {
-        std::fprintf(stderr, "could not make the program directory\n");
+    const QString appDir = Bench::makeBenchProgramDir(dir);
+    if (appDir.isEmpty())
         return 1;
-    }
     const QString outDir = dir.filePath(QStringLiteral("out/"));
     QDir().mkpath(outDir);
 

@@ -17,17 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-
-
-
+using Bench::timed;
 
 enum Side { Jobs1, Jobs2, Parallel };
 const char *const SideNames[] = {"orvelle-cli --jobs 1", "orvelle-cli --jobs 2", "parallel -j2"};
@@ -46,7 +42,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "GNU parallel is not installed (Debian package \"parallel\")\n");
         return 1;
     }
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
     QTemporaryDir dir;
     const QStringList sources = Bench::makeClips(dir.filePath(QStringLiteral("clips")), n, seconds, QStringLiteral("320x240"));
     if (sources.isEmpty())
@@ -71,7 +67,7 @@ int main(int argc, char *argv[])
     encoderArgs.replaceInStrings(QStringLiteral("/@output@"), outParallel + QStringLiteral("{/.}.mp4"));
     const QStringList parallelArgs = QStringList{QStringLiteral("-j2"), QStringLiteral("--will-cite"), Bench::ffmpegPath()}
                                      + encoderArgs + QStringList{QStringLiteral(":::")} + sources;
-    Bench::timed(cli, cliArgs(2));  // warm-up: caches and the encoder's libraries
+    timed(cli, cliArgs(2));  // warm-up: caches and the encoder's libraries
 
     qint64 total[3] = {0, 0, 0};
     std::vector<double> speedUps, againstParallel;
@@ -79,7 +75,7 @@ int main(int argc, char *argv[])
         qint64 ms[3] = {0, 0, 0};
         for (int k = 0; k < 3; ++k) {
             const Side side = static_cast<Side>((k + r) % 3);
-            ms[side] = side == Parallel ? Bench::timed(parallel, parallelArgs) : Bench::timed(cli, cliArgs(side == Jobs1 ? 1 : 2));
+            ms[side] = side == Parallel ? timed(parallel, parallelArgs) : timed(cli, cliArgs(side == Jobs1 ? 1 : 2));
             if (ms[side] < 0)
                 return 1;
             total[side] += ms[side];

@@ -7,6 +7,7 @@
 //   build/bench/bench_latecut [clip seconds=290] [cut start=270] [cut length=10] [rounds=3] [height=1080]
 #include "benchutil.h"
 #include "conversion/batchrun.h"
+#include "conversion/encoderargs.h"
 #include "tasks/tasklist.h"
 #include "tasks/timevalues.h"
 

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -89,17 +88,9 @@ struct Sample
 
 Sample runChild(const QString &self, int tasks, const QString &appDir, const QString &folder)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(self, {QStringLiteral("--child"), QString::number(tasks), appDir, folder});
+    const QList<QByteArray> w = Bench::runForFigures(self, {QStringLiteral("--child"), QString::number(tasks), appDir, folder},
+                                                     QStringLiteral("offscreen"), 600000);
     Sample s;
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return s;
-    }
-    const QList<QByteArray> w = p.readAllStandardOutput().simplified().split(' ');
     if (w.size() >= 8) {
         s.peakKb = w[1].toLongLong();
         s.rssKb = w[3].toLongLong();
@@ -120,7 +111,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const int tasks = Bench::intArg(args, 1, 1000);
     const int rounds = Bench::intArg(args, 2, 3);
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
     const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")),

@@ -13,6 +13,7 @@
 //   build/bench/bench_run [clips=8] [seconds=2] [rounds=3]
 #include "benchutil.h"
 #include "conversion/batchrun.h"
+#include "conversion/encoderargs.h"
 #include "tasks/tasklist.h"
 
 #include <QCoreApplication>
@@ -143,7 +144,7 @@ int main(int argc, char *argv[])
     const int n = Bench::intArg(args, 1, 8);
     const int seconds = Bench::intArg(args, 2, 2);
     const int rounds = Bench::intArg(args, 3, 3);
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
     const QStringList sources = Bench::makeClips(dir.path(), n, seconds, QStringLiteral("320x240"));

@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
     const int small = Bench::intArg(args, 1, 100);
     const int large = Bench::intArg(args, 2, 10000);
     const int rounds = Bench::intArg(args, 3, 1);
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
     QTemporaryDir dir;
     runOnce(10, dir.path());  // warm-up
     std::vector<double> ratios;

@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -34,19 +33,9 @@ QString platform = QStringLiteral("offscreen");
 
 Start startOnce(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    env.insert(QStringLiteral("BENCH_IDLE_MS"), QStringLiteral("1000"));
-    env.insert(QStringLiteral("BENCH_SPAWN_NS"), QString::number(Bench::monotonicNs()));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
+    const QList<QByteArray> w = Bench::runForFigures(
+        program, args, platform, 60000, {{QStringLiteral("BENCH_IDLE_MS"), QStringLiteral("1000")}}, true);
     Start s;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return s;
-    }
-    const QList<QByteArray> w = p.readAllStandardOutput().simplified().split(' ');
     for (int i = 0; i + 1 < w.size(); i += 2)
         s.insert(w[i], w[i + 1].toDouble());
     if (!s.contains("spawn_ms") || !s.contains("cpu_ms") || !s.contains("peak_kb"))
@@ -73,18 +62,14 @@ int main(int argc, char *argv[])
     const int starts = Bench::intArg(args, 1, 15);
     if (args.size() > 2)
         platform = args[2];
-    if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "xcb needs an X server in DISPLAY (for example Xvfb :99 and DISPLAY=:99)\n");
+    if (!Bench::platformUsable(platform))
         return 1;
-    }
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
-    const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), true);
-    if (appDir.isEmpty()) {
-        std::fprintf(stderr, "could not make the program directory\n");
+    const QString appDir = Bench::makeShippedProgramDir(dir);
+    if (appDir.isEmpty())
         return 1;
-    }
     std::vector<Side> sides = {
         {"program's windows:        ", Bench::benchDir() + QStringLiteral("bench_startup_orvelle"), {appDir}, {}},
         {"bare QMainWindow:         ", Bench::benchDir() + QStringLiteral("bench_startup_bare"), {}, {}},

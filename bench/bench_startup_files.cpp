@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -25,18 +24,9 @@ struct Start
 
 Start startOnce(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("BENCH_QPA", QStringLiteral("offscreen")));
-    env.insert(QStringLiteral("BENCH_SPAWN_NS"), QString::number(Bench::monotonicNs()));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
+    const QList<QByteArray> w = Bench::runForFigures(
+        program, args, qEnvironmentVariable("BENCH_QPA", QStringLiteral("offscreen")), 300000, {}, true);
     Start s;
-    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return s;
-    }
-    const QList<QByteArray> w = p.readAllStandardOutput().simplified().split(' ');
     if (w.size() >= 2)
         s.shownMs = w[1].toDouble();
     const int filled = w.indexOf("filled_ms");
@@ -55,14 +45,12 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const int n = Bench::intArg(args, 1, 100);
     const int starts = Bench::intArg(args, 2, 7);
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
-    const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), true);
-    if (appDir.isEmpty()) {
-        std::fprintf(stderr, "could not make the program directory\n");
+    const QString appDir = Bench::makeShippedProgramDir(dir);
+    if (appDir.isEmpty())
         return 1;
-    }
     QStringList files;
     QDir().mkpath(dir.filePath(QStringLiteral("clips")));
     for (int i = 0; i < n; ++i) {

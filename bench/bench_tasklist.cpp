@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -211,17 +210,9 @@ int child(int argc, char *argv[])
 
 Figures runChild(const QString &self, const QString &platform, int tasks, int remove, const QString &appDir)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    p.setProcessEnvironment(env);
-    p.start(self, {QStringLiteral("--child"), QString::number(tasks), QString::number(remove), appDir});
+    const QList<QByteArray> w = Bench::runForFigures(
+        self, {QStringLiteral("--child"), QString::number(tasks), QString::number(remove), appDir}, platform, 900000);
     Figures f;
-    if (!p.waitForFinished(900000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return f;
-    }
-    const QList<QByteArray> w = p.readAllStandardOutput().simplified().split(' ');
     if (w.size() >= 16) {
         f.addCpuMsPerRow = w[1].toDouble();
         f.rowsPerSecond = w[3].toDouble();
@@ -248,17 +239,13 @@ int main(int argc, char *argv[])
     const int remove = std::min(Bench::intArg(args, 2, 5000), tasks);
     const int rounds = Bench::intArg(args, 3, 3);
     const QString platform = args.value(4, QStringLiteral("offscreen"));
-    if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "xcb needs an X server in DISPLAY (for example Xvfb :99 and DISPLAY=:99)\n");
+    if (!Bench::platformUsable(platform))
         return 1;
-    }
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
     QTemporaryDir dir;
-    const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), true);
-    if (appDir.isEmpty()) {
-        std::fprintf(stderr, "could not make the program directory\n");
+    const QString appDir = Bench::makeShippedProgramDir(dir);
+    if (appDir.isEmpty())
         return 1;
-    }
 
     const QString self = QCoreApplication::applicationFilePath();
     std::vector<double> addCpu, rate, batchCpu, perTask, peakPerTask, block, scattered;

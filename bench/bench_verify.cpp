@@ -9,10 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
+
+using Bench::timed;
 
 int main(int argc, char *argv[])
 {
@@ -22,7 +23,7 @@ int main(int argc, char *argv[])
     const int seconds = Bench::intArg(args, 2, 10);
     const int rounds = Bench::intArg(args, 3, 3);
     const QString profile = args.size() > 4 ? args[4] : QStringLiteral("MP4 - H.264 Video + AAC Audio");
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
     QTemporaryDir dir;
     const QStringList sources = Bench::makeClips(dir.filePath(QStringLiteral("clips")), n, seconds, QStringLiteral("640x360"));
     if (sources.isEmpty())
@@ -41,7 +42,7 @@ int main(int argc, char *argv[])
         qint64 times[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
             const bool verify = (round + k) % 2 == 1;
-            const qint64 ms = Bench::timed(cli, base + (verify ? QStringList{QStringLiteral("--verify")} : QStringList()) + sources);
+            const qint64 ms = timed(cli, base + (verify ? QStringList{QStringLiteral("--verify")} : QStringList()) + sources);
             if (ms < 0)
                 return 1;
             times[verify ? 1 : 0] = ms;

@@ -154,17 +154,15 @@ int main(int argc, char *argv[])
     const int rounds = Bench::intArg(raw, 3, 3);
     const int jobs = Bench::intArg(raw, 5, 1);
     realBox = raw.size() > 6 && raw[6] == QLatin1String("box");
-    std::printf("load average at start: %s\n", qPrintable(Bench::loadAverage()));
+    Bench::printLoadAverage();
 
     QTemporaryDir dir;
     const QStringList sources = Bench::makeClips(dir.filePath(QStringLiteral("clips")), n, seconds, QStringLiteral("320x240"));
     if (sources.isEmpty())
         return 1;
-    const QString appDir = Bench::makeProgramDir(dir.filePath(QStringLiteral("program")), Bench::ffmpegPath(), false);
-    if (!Bench::writeBenchProfile(appDir)) {
-        std::fprintf(stderr, "could not make the program directory\n");
+    const QString appDir = Bench::makeBenchProgramDir(dir);
+    if (appDir.isEmpty())
         return 1;
-    }
     const QString outWindow = dir.filePath(QStringLiteral("window/")), outDirect = dir.filePath(QStringLiteral("direct/"));
     QDir().mkpath(outWindow);
     QDir().mkpath(outDirect);

@@ -78,6 +78,37 @@ QString loadAverage()
                              : QStringLiteral("unknown");
 }
 
+void printLoadAverage() { std::printf("load average at start: %s\n", qPrintable(loadAverage())); }
+
+bool platformUsable(const QString &platform)
+{
+    if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "xcb needs an X server in DISPLAY (for example Xvfb :99 and DISPLAY=:99)\n");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+QString toldWhenEmpty(const QString &appDir)
+{
+    if (appDir.isEmpty())
+        std::fprintf(stderr, "could not make the program directory\n");
+    return appDir;
+}
+}  // namespace
+
+QString makeShippedProgramDir(const QTemporaryDir &dir)
+{
+    return toldWhenEmpty(makeProgramDir(dir.filePath(QStringLiteral("program")), ffmpegPath(), true));
+}
+
+QString makeBenchProgramDir(const QTemporaryDir &dir)
+{
+    const QString appDir = makeProgramDir(dir.filePath(QStringLiteral("program")), ffmpegPath(), false);
+    return toldWhenEmpty(writeBenchProfile(appDir) ? appDir : QString());
+}
+
 qint64 monotonicNs()
 {
     timespec ts{};
@@ -138,22 +169,6 @@ QString makeShippedCliProgramDir(const QString &dir)
     return cli;
 }
 
-// Milliseconds of a program's run to its end; -1 when it failed.
-qint64 timed(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardInputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), p.readAll().right(2000).constData());
-        return -1;
-    }
-    return clock.elapsed();
-}
-
 QStringList makeClips(const QString &folder, int count, int seconds, const QString &size)
 {
     QStringList clips;
@@ -167,6 +182,40 @@ QStringList makeClips(const QString &folder, int count, int seconds, const QStri
         clips.append(path);
     }
     return clips;
+}
+
+QList<QByteArray> runForFigures(const QString &program, const QStringList &args, const QString &platform, int timeoutMs,
+                                const QList<QPair<QString, QString>> &extra, bool stampSpawn)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    for (const auto &[name, value] : extra)
+        env.insert(name, value);
+    if (stampSpawn)
+        env.insert(QStringLiteral("BENCH_SPAWN_NS"), QString::number(monotonicNs()));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
+        return {};
+    }
+    return p.readAllStandardOutput().simplified().split(' ');
+}
+
+qint64 timed(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), p.readAll().right(2000).constData());
+        return -1;
+    }
+    return clock.elapsed();
 }
 
 }  // namespace Bench

@@ -1,8 +1,12 @@
 #pragma once
 // Helpers shared by the benchmarks: generated clips, throw-away program directories,
 // the machine's load, monotonic time stamps and medians.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <vector>
 
 namespace Bench {
@@ -39,14 +43,30 @@ QString makeShippedCliProgramDir(const QString &dir);
 // message) when one could not be made.
 QStringList makeClips(const QString &folder, int count, int seconds, const QString &size);
 
-// Milliseconds of a program's run to its end (its output thrown away, printed when it
-// fails); -1 when it failed.
-qint64 timed(const QString &program, const QStringList &args);
-
 // "1.23 0.98 0.75": the 1, 5 and 15 minute load averages.
 QString loadAverage();
+// Prints "load average at start: ..." (a benchmark's first line).
+void printLoadAverage();
+// Whether the benchmark can show windows on platform (xcb needs an X server in DISPLAY);
+// says why not on the error output.
+bool platformUsable(const QString &platform);
+// A program directory "program" in dir with the shipped data, or with the Bench profile;
+// empty, said on the error output, when it could not be made.
+QString makeShippedProgramDir(const QTemporaryDir &dir);
+QString makeBenchProgramDir(const QTemporaryDir &dir);
 // The system's monotonic clock in nanoseconds (the same clock in every process).
 qint64 monotonicNs();
+
+// Runs program (often this benchmark again, as its "--child") with QT_QPA_PLATFORM set to
+// platform and the variables of extra; with stampSpawn, BENCH_SPAWN_NS is the monotonic
+// time just before the start. Returns the words of its standard output ("name value
+// ..."), or none, its errors printed, when it failed or did not end within timeoutMs.
+QList<QByteArray> runForFigures(const QString &program, const QStringList &args, const QString &platform, int timeoutMs,
+                                const QList<QPair<QString, QString>> &extra = {}, bool stampSpawn = false);
+
+// Milliseconds of a program's run to its end (no input, output and errors merged); -1,
+// the end of its output printed, when it failed.
+qint64 timed(const QString &program, const QStringList &args);
 
 double median(std::vector<double> values);
 // Integer argument i of args (0 is the program) when given, else fallback; at least min.

@@ -3,6 +3,7 @@
 #include "tasks/tasklist.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QStringList>
 
 namespace RunHelpers {
@@ -16,6 +17,14 @@ void setCut(TaskList &tasks, int row, const QString &start, const QString &clipL
 QStringList statuses(const TaskList &tasks);
 // The fake encoder of tests/tools.
 QString fakeEncoderPath();
+// A clip of seconds in folder under name, made with the encoder's test sources (more
+// encoder options in outputOptions), and the duration text the encoder prints for it
+// (durationText); false when it could not be made.
+bool makeRunClip(const QTemporaryDir &folder, const QString &name, double seconds, QString &path,
+                 QString &durationText, const QStringList &outputOptions = {});
+// A broken source: the first 3000 bytes of clip (its header without its media), which the
+// encoder fails on. Returns to.
+QString writeBrokenCopy(const QString &clip, const QString &to);
 // Writes an executable shell script.
 QString writeScript(const QString &path, const QByteArray &body);
 }  // namespace RunHelpers

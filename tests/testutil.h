@@ -1,8 +1,18 @@
 #pragma once
-// Shared test helpers: temporary program directories and generated clips.
+// Shared test helpers: temporary program directories, generated clips, the command line
+// run as a user runs it, and child processes.
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <initializer_list>
+#include <memory>
+
+class TMainForm;
 
 namespace TestUtil {
 // The built program directory (with its trailing "/").
@@ -42,10 +52,90 @@ struct CliResult
     int exitCode = -1;  // -1: it crashed or did not end in time
     QString out;
     QString err;
+    bool ended = false;  // it ended within the time given
+    qint64 ms = 0;       // from its start to its end (or to the time given)
 };
-// Runs appDir's orvelle-cli with no standard input; standard output and error apart.
-CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs = 180000);
+// Runs appDir's orvelle-cli with no standard input (and env, when given, as its whole
+// environment); standard output and error apart.
+CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs = 180000,
+                 const QProcessEnvironment &env = {});
 // The file a conversion to output is writing now: its hidden temporary file beside the
 // output while one is there, otherwise the output itself.
 QString fileBeingWritten(const QString &output);
+
+// Child processes, read from /proc.
+// The state letter of a process ("R", "S", "T" stopped, "Z" ended...); null when it is gone.
+QChar processState(qint64 pid);
+// True while the process exists and has not ended (a zombie has ended).
+bool isRunning(qint64 pid);
+// The parent process id of a process; -1 when it is gone.
+qint64 parentOf(qint64 pid);
+// The processes whose parent is pid, ended ones (zombies) included.
+QList<qint64> childrenOf(qint64 pid);
+// Ends helper processes a test started: asked first, killed after five seconds.
+void stopProcesses(std::initializer_list<QProcess *> processes);
+
+// A private D-Bus bus for mock services: starts dbus-daemon in bus and returns its
+// address; empty when it does not start.
+QByteArray startPrivateBus(QProcess &bus);
+// Starts python-dbusmock in mock with its arguments (a template, a log file...), its
+// errors passed through.
+void startDbusMock(QProcess &mock, const QStringList &arguments);
+// A private session bus (DBUS_SESSION_BUS_ADDRESS set to it; before the program's first
+// use of the session bus) with a mock notification daemon logging to log; true once the
+// daemon answers.
+bool startNotificationDaemon(QProcess &bus, QProcess &daemon, const QString &log);
+}  // namespace TestUtil
+
+// Records the URLs the program asks the desktop to open (QDesktopServices::setUrlHandler
+// with the slot "open"), so that no test opens a browser or a file manager.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+namespace TestUtil {
+// The main window of a run test in a throw-away program directory: an input folder "in/"
+// and an output folder (outName) in it, ".mp4" outputs, and a run's end that neither
+// powers off nor exits and opens the output folder only with openFolder.
+struct RunWindow
+{
+    QTemporaryDir dir;
+    QString appDir, in, out;
+    std::unique_ptr<TMainForm> form;
+};
+std::unique_ptr<RunWindow> makeRunWindow(const QString &outName = QStringLiteral("out/"), bool openFolder = false);
+// What a run does at its end, as the settings dialog's boxes say it.
+void setRunEnd(TMainForm &form, bool turnOff, bool exit, bool openFolder);
+
+// What the main window tells while a test runs: its message boxes (through
+// TMainForm::MessageHook) as "caption|text" with their icons, and the files it opens.
+class WindowMessages
+{
+public:
+    void install();
+    void remove();
+    void clear();
+
+    QStringList messages;
+    QList<QMessageBox::Icon> icons;
+    UrlRecorder opened;
+};
+
+// While it lives, the texts of the main window's messages are recorded (through
+// TMainForm::MessageHook) instead of shown.
+class MessageTexts
+{
+public:
+    MessageTexts();
+    ~MessageTexts();
+    MessageTexts(const MessageTexts &) = delete;
+    MessageTexts &operator=(const MessageTexts &) = delete;
+
+    QStringList texts;
+};
 }  // namespace TestUtil

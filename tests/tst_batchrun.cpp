@@ -1,6 +1,7 @@
 // The batch run without a window: its pieces, and whole runs with real ffmpeg and with
 // the fake encoder where the exact output text matters.
 #include "conversion/batchrun.h"
+#include "conversion/encoderargs.h"
 #include "tasks/taskops.h"
 #include "runhelpers.h"
 #include "testutil.h"
@@ -81,13 +82,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<BatchRun::Outcome>();
-        m_clip3 = m_clips.filePath(QStringLiteral("three.mp4"));
-        m_clip2 = m_clips.filePath(QStringLiteral("two.avi"));
-        QVERIFY(TestUtil::makeClip(m_clip3, 3));
-        QVERIFY(TestUtil::makeClip(m_clip2, 2, {QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
-                                                QStringLiteral("-c:a"), QStringLiteral("mp3")}));
-        m_duration3 = RunHelpers::probeDurationText(m_clip3);
-        m_duration2 = RunHelpers::probeDurationText(m_clip2);
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("three.mp4"), 3, m_clip3, m_duration3));
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("two.avi"), 2, m_clip2, m_duration2,
+                                        {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
+                                         QStringLiteral("mp3")}));
         QVERIFY(m_duration3.startsWith(QLatin1String("00:00:03")) || m_duration3.startsWith(QLatin1String("00:00:02.9")));
     }
 
@@ -438,7 +436,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString in = dir.filePath(QStringLiteral("in/"));
-        TestUtil::writeFile(in + QStringLiteral("corrupt.mp4"), TestUtil::readFile(m_clip3).left(3000));
+        RunHelpers::writeBrokenCopy(m_clip3, in + QStringLiteral("corrupt.mp4"));
         TestUtil::writeFile(in + QStringLiteral("notes.avi"), "These are my notes, not a video.\n");
         QVERIFY(QFile::copy(m_clip2, in + QStringLiteral("good.avi")));
         QDir().mkpath(dir.filePath(QStringLiteral("out")));
@@ -890,7 +888,7 @@ private Q_SLOTS:
             TestUtil::writeFile(output, old);
         }
         if (how == QLatin1String("broken"))
-            TestUtil::writeFile(source, TestUtil::readFile(m_clip3).left(3000));
+            RunHelpers::writeBrokenCopy(m_clip3, source);
         else
             QVERIFY(QFile::copy(m_clip3, source));
         TaskList tasks;

@@ -30,57 +30,35 @@
 #include <unistd.h>
 
 namespace {
-struct CliResult
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using TestUtil::CliResult;
+using TestUtil::childrenOf;
+using TestUtil::isRunning;
+using TestUtil::makeCliAppDir;
 
 const QString Mp4Profile = QStringLiteral("MP4 - H.264 Video + AAC Audio");
 
-// A program directory with the built command copied in (a link would make the command
-// look for its data beside the link's target).
-QString makeCliAppDir(const QTemporaryDir &dir, bool withShippedData)
+// A program directory (without the shipped data) whose one profile "Paced" paces the
+// encoder at the clip's speed, so that a run lasts, and has it write each packet as it
+// comes; empty when the command cannot be copied in.
+QString makePacedCliAppDir(const QTemporaryDir &dir)
 {
-    const QString appDir = TestUtil::makeAppDir(dir, withShippedData);
-    const QString cli = appDir + QStringLiteral("orvelle-cli");
-    if (!QFile::copy(TestUtil::builtAppDir() + QStringLiteral("orvelle-cli"), cli))
-        return QString();
-    QFile(cli).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return appDir;
+    const QString app = makeCliAppDir(dir, false);
+    if (!app.isEmpty())
+        TestUtil::writeFile(app + QStringLiteral("Profiles/Paced.apf"),
+                            "[Main]\r\nType=ts\r\nPara=3\r\n0=Video Codec\r\n1=Pace\r\n2=Flush\r\n"
+                            "[Video Codec]\r\nSort=1\r\nReadOnly=1\r\nList=0\r\ncmd=-c:v\r\nCaption=MPEG-4\r\nValue=mpeg4\r\n"
+                            "[Pace]\r\nReadOnly=1\r\nList=0\r\ncmd=-vf\r\nCaption=Real time\r\nValue=realtime\r\n"
+                            "[Flush]\r\nReadOnly=1\r\nList=0\r\ncmd=-flush_packets\r\nCaption=Yes\r\nValue=1\r\n");
+    return app;
 }
 
-// The parent process id of a process, from /proc; -1 when it is gone.
-qint64 parentOf(qint64 pid)
+// An MPEG-4 clip without sound, the paced profile's source.
+bool makeSilentMpeg4Clip(const QString &path, double seconds)
 {
-    const QByteArray stat = TestUtil::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int close = stat.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+    return TestUtil::makeClip(path, seconds, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
+                              false);
 }
 
-// True while the process exists and has not ended (a zombie has ended).
-bool isRunning(qint64 pid)
-{
-    const QByteArray stat = TestUtil::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int close = stat.lastIndexOf(')');
-    return close >= 0 && stat.size() > close + 2 && stat[close + 2] != 'Z';
-}
-
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> children;
-    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 p = name.toLongLong(&ok);
-        if (ok && parentOf(p) == pid)
-            children.append(p);
-    }
-    return children;
-}
 }  // namespace
 
 class TestCli : public QObject
@@ -95,19 +73,7 @@ class TestCli : public QObject
 
     CliResult cli(const QStringList &args, const QString &appDir = QString(), int timeoutMs = 120000)
     {
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start((appDir.isEmpty() ? m_app : appDir) + QStringLiteral("orvelle-cli"), args);
-        CliResult r;
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return TestUtil::runCli(appDir.isEmpty() ? m_app : appDir, args, timeoutMs);
     }
 
     // Placeholders of the tables: %CLIP1% %CLIP2% %ROOT% (the temporary folder) %PREFSOUT%.
@@ -499,16 +465,10 @@ private Q_SLOTS:
         // A profile that paces the encoder at the clip's speed, so the run lasts, and has it
         // write each packet as it comes.
         QTemporaryDir dir;
-        const QString app = makeCliAppDir(dir, false);
+        const QString app = makePacedCliAppDir(dir);
         QVERIFY(!app.isEmpty());
-        TestUtil::writeFile(app + QStringLiteral("Profiles/Paced.apf"),
-                            "[Main]\r\nType=ts\r\nPara=3\r\n0=Video Codec\r\n1=Pace\r\n2=Flush\r\n"
-                            "[Video Codec]\r\nSort=1\r\nReadOnly=1\r\nList=0\r\ncmd=-c:v\r\nCaption=MPEG-4\r\nValue=mpeg4\r\n"
-                            "[Pace]\r\nReadOnly=1\r\nList=0\r\ncmd=-vf\r\nCaption=Real time\r\nValue=realtime\r\n"
-                            "[Flush]\r\nReadOnly=1\r\nList=0\r\ncmd=-flush_packets\r\nCaption=Yes\r\nValue=1\r\n");
         const QString clip = dir.filePath(QStringLiteral("long.avi"));
-        QVERIFY(TestUtil::makeClip(clip, 30, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
-                                   false));
+        QVERIFY(makeSilentMpeg4Clip(clip, 30));
         const QString output = dir.filePath(QStringLiteral("long.ts"));
         TestUtil::writeFile(output, "an earlier output");
         const auto tempFile = [&dir] {
@@ -695,16 +655,10 @@ private Q_SLOTS:
     void jsonProgressIsPaced()
     {
         QTemporaryDir dir;
-        const QString app = makeCliAppDir(dir, false);
+        const QString app = makePacedCliAppDir(dir);
         QVERIFY(!app.isEmpty());
-        TestUtil::writeFile(app + QStringLiteral("Profiles/Paced.apf"),
-                            "[Main]\r\nType=ts\r\nPara=3\r\n0=Video Codec\r\n1=Pace\r\n2=Flush\r\n"
-                            "[Video Codec]\r\nSort=1\r\nReadOnly=1\r\nList=0\r\ncmd=-c:v\r\nCaption=MPEG-4\r\nValue=mpeg4\r\n"
-                            "[Pace]\r\nReadOnly=1\r\nList=0\r\ncmd=-vf\r\nCaption=Real time\r\nValue=realtime\r\n"
-                            "[Flush]\r\nReadOnly=1\r\nList=0\r\ncmd=-flush_packets\r\nCaption=Yes\r\nValue=1\r\n");
         const QString clip = dir.filePath(QStringLiteral("paced.avi"));
-        QVERIFY(TestUtil::makeClip(clip, 4, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
-                                   false));
+        QVERIFY(makeSilentMpeg4Clip(clip, 4));
         QElapsedTimer clock;
         clock.start();
         const CliResult r = cli({QStringLiteral("--json"), QStringLiteral("--output"), dir.path(), clip}, app);
@@ -998,21 +952,14 @@ private Q_SLOTS:
     void suspendAndContinue()
     {
         QTemporaryDir dir;
-        const QString app = makeCliAppDir(dir, false);
+        const QString app = makePacedCliAppDir(dir);
         QVERIFY(!app.isEmpty());
-        TestUtil::writeFile(app + QStringLiteral("Profiles/Paced.apf"),
-                            "[Main]\r\nType=ts\r\nPara=3\r\n0=Video Codec\r\n1=Pace\r\n2=Flush\r\n"
-                            "[Video Codec]\r\nSort=1\r\nReadOnly=1\r\nList=0\r\ncmd=-c:v\r\nCaption=MPEG-4\r\nValue=mpeg4\r\n"
-                            "[Pace]\r\nReadOnly=1\r\nList=0\r\ncmd=-vf\r\nCaption=Real time\r\nValue=realtime\r\n"
-                            "[Flush]\r\nReadOnly=1\r\nList=0\r\ncmd=-flush_packets\r\nCaption=Yes\r\nValue=1\r\n");
         const QString clip = dir.filePath(QStringLiteral("paced.avi"));
-        QVERIFY(TestUtil::makeClip(clip, 6, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
-                                   false));
+        QVERIFY(makeSilentMpeg4Clip(clip, 6));
         const QString output = dir.filePath(QStringLiteral("paced.ts"));
         const auto state = [](qint64 pid) {
-            const QByteArray stat = TestUtil::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-            const int close = stat.lastIndexOf(')');
-            return close < 0 || stat.size() <= close + 2 ? '?' : stat[close + 2];
+            const QChar c = TestUtil::processState(pid);
+            return c.isNull() ? '?' : c.toLatin1();
         };
 
         QProcess p;
@@ -1302,23 +1249,16 @@ private Q_SLOTS:
     void killedRunLeftoverRemoved()
     {
         QTemporaryDir dir;
-        const QString app = makeCliAppDir(dir, false);
+        const QString app = makePacedCliAppDir(dir);
         QVERIFY(!app.isEmpty());
-        TestUtil::writeFile(app + QStringLiteral("Profiles/Paced.apf"),
-                            "[Main]\r\nType=ts\r\nPara=3\r\n0=Video Codec\r\n1=Pace\r\n2=Flush\r\n"
-                            "[Video Codec]\r\nSort=1\r\nReadOnly=1\r\nList=0\r\ncmd=-c:v\r\nCaption=MPEG-4\r\nValue=mpeg4\r\n"
-                            "[Pace]\r\nReadOnly=1\r\nList=0\r\ncmd=-vf\r\nCaption=Real time\r\nValue=realtime\r\n"
-                            "[Flush]\r\nReadOnly=1\r\nList=0\r\ncmd=-flush_packets\r\nCaption=Yes\r\nValue=1\r\n");
         const QString out = dir.filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         const QString killed = dir.filePath(QStringLiteral("killed.avi"));
         const QString going = dir.filePath(QStringLiteral("going.avi"));
         // Paced at the clip's speed: the other instance is still converting, however slow
         // this machine is, when the next run has ended.
-        QVERIFY(TestUtil::makeClip(killed, 8, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
-                                   false));
-        QVERIFY(TestUtil::makeClip(going, 60, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, QStringLiteral("160x120"),
-                                   false));
+        QVERIFY(makeSilentMpeg4Clip(killed, 8));
+        QVERIFY(makeSilentMpeg4Clip(going, 60));
         const auto tempOf = [&out](const QString &base) {
             const QStringList temps = QDir(out).entryList({QLatin1Char('.') + base + QStringLiteral(".orvelle-tmp-*.ts")},
                                                           QDir::Files | QDir::Hidden);

@@ -30,27 +30,8 @@ class TestCloseAndOpen : public QObject
     QString m_clip, m_duration;
     QStringList m_messages;  // "caption|text"
 
-    struct Setup
-    {
-        QTemporaryDir dir;
-        QString appDir, out;
-        std::unique_ptr<TMainForm> form;
-    };
-
-    std::unique_ptr<Setup> setup()
-    {
-        auto s = std::make_unique<Setup>();
-        s->appDir = TestUtil::makeAppDir(s->dir, false);
-        s->out = s->appDir + QStringLiteral("out/");
-        QDir().mkpath(s->out);
-        s->form.reset(CreateWindows(s->appDir, {}).MainForm);
-        s->form->OutputExt = QStringLiteral(".mp4");
-        s->form->edtOutputdir->setText(s->out);
-        s->form->SettingForm->chkTurnoff->setChecked(false);
-        s->form->SettingForm->chkExit->setChecked(false);
-        s->form->SettingForm->chkOpenDir->setChecked(false);
-        return s;
-    }
+    using Setup = TestUtil::RunWindow;
+    static std::unique_ptr<Setup> setup() { return TestUtil::makeRunWindow(); }
 
 private Q_SLOTS:
     void initTestCase()

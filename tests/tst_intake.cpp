@@ -44,18 +44,8 @@ bool waitDone(TaskIntake &intake, int ms = 20000)
 // The number of children of this process that still run (probes left behind).
 int liveChildren()
 {
-    int n = 0;
-    const QString self = QString::number(::getpid());
-    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QByteArray stat = TestUtil::readFile(QStringLiteral("/proc/%1/stat").arg(name));
-        const int close = stat.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> f = stat.mid(close + 2).split(' ');
-        if (f.size() > 1 && f[1] == self.toLatin1() && f[0] != "Z")
-            ++n;
-    }
-    return n;
+    const QList<qint64> children = TestUtil::childrenOf(::getpid());
+    return int(std::count_if(children.begin(), children.end(), TestUtil::isRunning));
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 // output that decodes, lasts as long as its source and holds the streams and the shape its
 // plan names, or is refused before the encoder starts for a reason that is true of its source.
 #include "conversion/batchrun.h"
+#include "conversion/encoderargs.h"
 #include "conversion/conversionplan.h"
 #include "conversion/mediainfo.h"
 #include "profiles/editorrows.h"

@@ -4,6 +4,7 @@
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "conversion/failurereason.h"
+#include "conversion/runendtext.h"
 #include "conversion/outputcheck.h"
 #include "runhelpers.h"
 #include "settings/ui/settingform.h"

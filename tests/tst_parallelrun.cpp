@@ -15,16 +15,6 @@ using RunHelpers::statuses;
 
 Q_DECLARE_METATYPE(BatchRun::Outcome)
 
-namespace {
-// The state letter of a process ("R", "S", "T" stopped...), from /proc.
-QChar ProcessState(qint64 pid)
-{
-    const QByteArray stat = TestUtil::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int close = stat.lastIndexOf(')');
-    return close < 0 || close + 2 >= stat.size() ? QChar() : QChar::fromLatin1(stat[close + 2]);
-}
-}  // namespace
-
 class TestParallelRun : public QObject
 {
     Q_OBJECT
@@ -68,11 +58,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<BatchRun::Outcome>();
-        m_clip3 = m_clips.filePath(QStringLiteral("three.mp4"));
-        QVERIFY(TestUtil::makeClip(m_clip3, 3));
-        m_duration3 = RunHelpers::probeDurationText(m_clip3);
-        m_truncated = m_clips.filePath(QStringLiteral("broken.mp4"));
-        TestUtil::writeFile(m_truncated, TestUtil::readFile(m_clip3).left(3000));
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("three.mp4"), 3, m_clip3, m_duration3));
+        m_truncated = RunHelpers::writeBrokenCopy(m_clip3, m_clips.filePath(QStringLiteral("broken.mp4")));
     }
 
     // Four tasks, two at a time: two of one name (and one existing output of that name),
@@ -161,14 +148,14 @@ private Q_SLOTS:
         const QList<qint64> both = pids(out.path());
         QVERIFY(run.pause());
         for (qint64 pid : both)
-            QTRY_COMPARE(ProcessState(pid), QChar(QLatin1Char('T')));
+            QTRY_COMPARE(TestUtil::processState(pid), QChar(QLatin1Char('T')));
         QTest::qWait(1500);
         QCOMPARE(started.size(), 2);
         QCOMPARE(statuses(tasks), (QStringList{"Converting", "Converting", "OK"}));
         if (!stopWhilePaused) {
             run.resume();
             for (qint64 pid : both)
-                QTRY_VERIFY(ProcessState(pid) != QLatin1Char('T'));
+                QTRY_VERIFY(TestUtil::processState(pid) != QLatin1Char('T'));
         }
         QElapsedTimer clock;
         clock.start();
@@ -178,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(finished.first().at(0).value<BatchRun::Outcome>(), BatchRun::Stopped);
         QCOMPARE(statuses(tasks), (QStringList{"Stop", "Stop", "OK"}));
         for (qint64 pid : both)
-            QTRY_VERIFY(ProcessState(pid).isNull() || ProcessState(pid) == QLatin1Char('Z'));
+            QTRY_VERIFY(TestUtil::processState(pid).isNull() || TestUtil::processState(pid) == QLatin1Char('Z'));
         QCOMPARE(QDir(c.OutputFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };

@@ -28,48 +28,44 @@ void writeProfiles(const QString &appDir, int n)
         writeFile(appDir + QStringLiteral("Profiles/p%1.apf").arg(i), "[Main]\r\nType=mp4\r\nPara=0\r\n");
 }
 
-// What the windows show, in one line: output folder, chosen profile and the dialog's
-// General controls.
+// The preferences in one line: "out=... profile=... syn=... open=... exit=... off=...
+// over=... rename=..."; without profile= when profile is empty.
+QString prefsLine(const QString &out, const QString &profile, int syn, bool open, bool exit, bool off, bool overwrite,
+                  bool rename)
+{
+    return QStringLiteral("out=%1%2 syn=%3 open=%4 exit=%5 off=%6 over=%7 rename=%8")
+        .arg(out, profile.isEmpty() ? QString() : QStringLiteral(" profile=") + profile)
+        .arg(syn)
+        .arg(open)
+        .arg(exit)
+        .arg(off)
+        .arg(overwrite)
+        .arg(rename);
+}
+
+// The dialog's General controls only.
+QString general(const TSettingForm *s)
+{
+    return prefsLine(s->edtOutputDir->text(), QString(), s->cmbSyn->currentIndex(), s->chkOpenDir->isChecked(),
+                     s->chkExit->isChecked(), s->chkTurnoff->isChecked(), s->rdbOverWrite->isChecked(),
+                     s->rdbRename->isChecked());
+}
+
+// What the windows show: output folder, chosen profile and the dialog's General controls.
 QString shown(TMainForm *f)
 {
     const TSettingForm *s = f->SettingForm;
-    return QStringLiteral("out=%1 profile=%2 syn=%3 open=%4 exit=%5 off=%6 over=%7 rename=%8")
-        .arg(f->edtOutputdir->text())
-        .arg(f->cmbProfile->currentIndex())
-        .arg(s->cmbSyn->currentIndex())
-        .arg(s->chkOpenDir->isChecked())
-        .arg(s->chkExit->isChecked())
-        .arg(s->chkTurnoff->isChecked())
-        .arg(s->rdbOverWrite->isChecked())
-        .arg(s->rdbRename->isChecked());
+    return prefsLine(f->edtOutputdir->text(), QString::number(f->cmbProfile->currentIndex()), s->cmbSyn->currentIndex(),
+                     s->chkOpenDir->isChecked(), s->chkExit->isChecked(), s->chkTurnoff->isChecked(),
+                     s->rdbOverWrite->isChecked(), s->rdbRename->isChecked());
 }
 
 // The same line for what the file holds.
 QString stored(const QString &appDir)
 {
     const StoredPreferences p = ReadStoredPreferences(appDir);
-    return QStringLiteral("out=%1 profile=%2 syn=%3 open=%4 exit=%5 off=%6 over=%7 rename=%8")
-        .arg(p.general.outputPath)
-        .arg(p.profile)
-        .arg(p.general.synMode)
-        .arg(p.general.openDir)
-        .arg(p.general.exitApp)
-        .arg(p.general.turnOff)
-        .arg(p.general.overwrite)
-        .arg(!p.general.overwrite);
-}
-
-// The dialog's General controls only.
-QString general(const TSettingForm *s)
-{
-    return QStringLiteral("out=%1 syn=%2 open=%3 exit=%4 off=%5 over=%6 rename=%7")
-        .arg(s->edtOutputDir->text())
-        .arg(s->cmbSyn->currentIndex())
-        .arg(s->chkOpenDir->isChecked())
-        .arg(s->chkExit->isChecked())
-        .arg(s->chkTurnoff->isChecked())
-        .arg(s->rdbOverWrite->isChecked())
-        .arg(s->rdbRename->isChecked());
+    return prefsLine(p.general.outputPath, QString::number(p.profile), p.general.synMode, p.general.openDir,
+                     p.general.exitApp, p.general.turnOff, p.general.overwrite, !p.general.overwrite);
 }
 }  // namespace
 

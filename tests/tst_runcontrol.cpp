@@ -4,14 +4,14 @@
 // notification on a private session bus.
 #include "conversion/batchrun.h"
 #include "conversion/failurereason.h"
+#include "conversion/runendtext.h"
+#include "conversion/runprogress.h"
 #include "conversion/notifier.h"
 #include "conversion/tasklog.h"
 #include "runhelpers.h"
 #include "testutil.h"
 
 #include <QtTest>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,16 +21,6 @@ using RunHelpers::addTask;
 using RunHelpers::statuses;
 
 Q_DECLARE_METATYPE(BatchRun::Outcome)
-
-namespace {
-// The state letter of a process ("R", "S", "T" stopped...), from /proc.
-QChar ProcessState(qint64 pid)
-{
-    const QByteArray stat = TestUtil::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int close = stat.lastIndexOf(')');
-    return close < 0 || close + 2 >= stat.size() ? QChar() : QChar::fromLatin1(stat[close + 2]);
-}
-}  // namespace
 
 class TestRunControl : public QObject
 {
@@ -67,42 +57,20 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<BatchRun::Outcome>();
-        m_clip3 = m_clips.filePath(QStringLiteral("three.mp4"));
-        QVERIFY(TestUtil::makeClip(m_clip3, 3));
-        m_duration3 = RunHelpers::probeDurationText(m_clip3);
-        m_truncated = m_clips.filePath(QStringLiteral("truncated.mp4"));
-        TestUtil::writeFile(m_truncated, TestUtil::readFile(m_clip3).left(3000));
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("three.mp4"), 3, m_clip3, m_duration3));
+        m_truncated = RunHelpers::writeBrokenCopy(m_clip3, m_clips.filePath(QStringLiteral("truncated.mp4")));
         m_textAvi = m_clips.filePath(QStringLiteral("notes.avi"));
         TestUtil::writeFile(m_textAvi, "These are my notes, not a video.\n");
 
         // A private session bus with a mock notification daemon on it; set before the
         // program's first use of the session bus.
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        const QByteArray address = m_bus.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         m_daemonLog = m_clips.filePath(QStringLiteral("notifications.log"));
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                        QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-l"),
-                        m_daemonLog});
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                     QStringLiteral("org.freedesktop.Notifications")),
-                                 20000);
+        QVERIFY(TestUtil::startNotificationDaemon(m_bus, m_daemon, m_daemonLog));
     }
 
     void cleanupTestCase()
     {
-        for (QProcess *p : {&m_daemon, &m_bus}) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
+        TestUtil::stopProcesses({&m_daemon, &m_bus});
     }
 
     // The reason is the last line that says something: progress reports and ffmpeg's
@@ -222,6 +190,53 @@ private Q_SLOTS:
         QFETCH(double, speed);
         QFETCH(QString, text);
         QCOMPARE(FileProgressText(QStringLiteral("clip.mp4"), FileSecondsLeft(length, done, speed), speed), text);
+    }
+
+    // The source's length from the encoder's first output, as it comes in reads; and the
+    // sign of an output with no data, which may be split between two reads.
+    void sourceLength_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<double>("seconds");  // -1: no length
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one read") << QList<QByteArray>{"  Duration: 00:01:23.45, start: 0.0\n"} << 83.45
+                                  << QStringLiteral("00:01:23.45");
+        QTest::newRow("split before the comma")
+            << QList<QByteArray>{"Input #0\n  Durat", "ion: 00:00:08.", "30, start"} << 8.3 << QStringLiteral("00:00:08.30");
+        QTest::newRow("not a time") << QList<QByteArray>{"Duration: N/A, start", "Duration: 00:00:05.00,"} << -1.0
+                                    << QString();
+        QTest::newRow("too late") << QList<QByteArray>{QByteArray(70000, 'x'), "Duration: 00:00:05.00,"} << -1.0
+                                  << QString();
+    }
+    void sourceLength()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        SourceLengthScan scan;
+        std::optional<SourceLengthScan::Length> found;
+        for (const QByteArray &read : reads) {
+            const auto length = scan.feed(read);
+            QVERIFY(!(found && length));  // told once
+            if (length)
+                found = length;
+        }
+        QCOMPARE(found ? found->Seconds : -1.0, seconds);
+        QCOMPARE(found ? found->Text : QString(), text);
+    }
+    void emptyOutputSign()
+    {
+        EmptyOutputSign whole;
+        whole.feed("video:0kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: unknown\n");
+        QVERIFY(whole.seen());
+        EmptyOutputSign split;
+        split.feed("frame=    0 fps=0.0 q=0.0 Lsize=       0kB\nOutput file is em");
+        QVERIFY(!split.seen());
+        split.feed("pty, nothing was encoded\n");
+        QVERIFY(split.seen());
+        EmptyOutputSign written;
+        written.feed("video:12kB audio:3kB muxing overhead: 2.1%\n");
+        QVERIFY(!written.seen());
     }
 
     // The log keeps the beginning and the end, byte for byte, and says what it left out.
@@ -407,9 +422,9 @@ private Q_SLOTS:
         const BatchRunConfig c = config(QStringLiteral(ORVELLE_FFMPEG), out.path(), QStringLiteral(" -c:v mpeg4"));
         runToEnd(run, c);
         QCOMPARE(statuses(tasks), (QStringList{"Complete", "Error", "Complete", "Error"}));
-        QCOMPARE(BatchRun::RowsToRetry(tasks), (QList<int>{1, 3}));
+        QCOMPARE(RowsToRetry(tasks), (QList<int>{1, 3}));
         tasks.setCell(2, 2, TaskStatus::Stop);  // as a stopped run leaves a task
-        QCOMPARE(BatchRun::RowsToRetry(tasks), (QList<int>{1, 2, 3}));
+        QCOMPARE(RowsToRetry(tasks), (QList<int>{1, 2, 3}));
         tasks.setCell(2, 2, TaskStatus::Complete);
         const QDateTime aTime = QFileInfo(out.filePath(QStringLiteral("a.mp4"))).lastModified();
 
@@ -417,7 +432,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(b) && QFile::copy(m_clip3, b));
         QVERIFY(QFile::remove(d) && QFile::copy(m_clip3, d));
         QSignalSpy started(&run, &BatchRun::taskStarted);
-        QVERIFY(run.startRows(c, BatchRun::RowsToRetry(tasks)));
+        QVERIFY(run.startRows(c, RowsToRetry(tasks)));
         QCOMPARE(statuses(tasks), (QStringList{"Complete", "OK", "Complete", "OK"}));
         QSignalSpy finished(&run, &BatchRun::runFinished);
         QVERIFY(finished.wait(120000));
@@ -484,7 +499,7 @@ private Q_SLOTS:
         QVERIFY(run.pause());
         QVERIFY(!run.pause());
         QVERIFY(run.isPaused());
-        QTRY_COMPARE(ProcessState(pid), QChar(QLatin1Char('T')));
+        QTRY_COMPARE(TestUtil::processState(pid), QChar(QLatin1Char('T')));
         const qint64 size = QFileInfo(TestUtil::fileBeingWritten(output)).size();
         const int percent = run.currentPercent();
         QTest::qWait(2000);
@@ -502,7 +517,7 @@ private Q_SLOTS:
         } else {
             run.resume();
             QVERIFY(!run.isPaused());
-            QTRY_VERIFY(ProcessState(pid) != QLatin1Char('T'));
+            QTRY_VERIFY(TestUtil::processState(pid) != QLatin1Char('T'));
             QVERIFY(finished.wait(60000));
             QCOMPARE(finished.first().at(0).value<BatchRun::Outcome>(), BatchRun::Completed);
             QCOMPARE(statuses(tasks), QStringList{"Complete"});

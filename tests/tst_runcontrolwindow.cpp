@@ -12,8 +12,6 @@
 #include <QtTest>
 #include <QAction>
 #include <QCheckBox>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,15 +25,6 @@ using RunHelpers::statuses;
 
 Q_DECLARE_METATYPE(BatchRun::Outcome)
 
-class OpenRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
 class TestRunControlWindow : public QObject
 {
     Q_OBJECT
@@ -44,33 +33,10 @@ class TestRunControlWindow : public QObject
     QString m_clip3, m_duration3;
     QProcess m_bus, m_daemon;
     QString m_daemonLog;
-    OpenRecorder m_opened;
-    QStringList m_messages;  // "caption|text"
-    QList<QMessageBox::Icon> m_icons;
+    TestUtil::WindowMessages m_told;  // the window's messages ("caption|text") and opened files
 
-    struct Setup
-    {
-        QTemporaryDir dir;
-        QString appDir, in, out;
-        std::unique_ptr<TMainForm> form;
-    };
-
-    std::unique_ptr<Setup> setup()
-    {
-        auto s = std::make_unique<Setup>();
-        s->appDir = TestUtil::makeAppDir(s->dir, false);
-        s->in = s->appDir + QStringLiteral("in/");
-        s->out = s->appDir + QStringLiteral("out/");
-        QDir().mkpath(s->in);
-        QDir().mkpath(s->out);
-        s->form.reset(CreateWindows(s->appDir, {}).MainForm);
-        s->form->OutputExt = QStringLiteral(".mp4");
-        s->form->edtOutputdir->setText(s->out);
-        s->form->SettingForm->chkTurnoff->setChecked(false);
-        s->form->SettingForm->chkExit->setChecked(false);
-        s->form->SettingForm->chkOpenDir->setChecked(true);
-        return s;
-    }
+    using Setup = TestUtil::RunWindow;
+    static std::unique_ptr<Setup> setup() { return TestUtil::makeRunWindow(QStringLiteral("out/"), true); }
 
     // A task for a copy of the 3 s clip, or for a file with the given bytes.
     void add(Setup &s, const QString &name, const QByteArray &bytes = QByteArray())
@@ -115,51 +81,20 @@ private Q_SLOTS:
     {
         qRegisterMetaType<BatchRun::Outcome>();
         QApplication::setQuitOnLastWindowClosed(false);
-        m_clip3 = m_clips.filePath(QStringLiteral("three.mp4"));
-        QVERIFY(TestUtil::makeClip(m_clip3, 3));
-        m_duration3 = RunHelpers::probeDurationText(m_clip3);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
-        TMainForm::MessageHook = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
-            m_messages.append(caption + QLatin1Char('|') + text);
-            m_icons.append(icon);
-        };
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("three.mp4"), 3, m_clip3, m_duration3));
+        m_told.install();
         // A private session bus with a mock notification service.
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        const QByteArray address = m_bus.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         m_daemonLog = m_clips.filePath(QStringLiteral("notifications.log"));
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                        QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-l"),
-                        m_daemonLog});
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                     QStringLiteral("org.freedesktop.Notifications")),
-                                 20000);
+        QVERIFY(TestUtil::startNotificationDaemon(m_bus, m_daemon, m_daemonLog));
     }
 
     void cleanupTestCase()
     {
-        TMainForm::MessageHook = nullptr;
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        for (QProcess *p : {&m_daemon, &m_bus}) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
+        m_told.remove();
+        TestUtil::stopProcesses({&m_daemon, &m_bus});
     }
 
-    void init()
-    {
-        m_messages.clear();
-        m_icons.clear();
-        m_opened.urls.clear();
-    }
+    void init() { m_told.clear(); }
 
     // Two broken files among good ones: the end box warns and names both with their
     // reasons; their rows tell the reason and open their logs; the desktop is told;
@@ -182,11 +117,11 @@ private Q_SLOTS:
         const QString cutReason = QStringLiteral("Invalid data found when processing input (moov atom not found)");
         const QString notesReason = f.Run->failureReason(s->in + QStringLiteral("notes.avi"));
         QVERIFY2(notesReason.startsWith(QStringLiteral("Invalid data found when processing input")), qPrintable(notesReason));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Complete|The conversion is completed, but 2 of 4 files failed."
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral("Complete|The conversion is completed, but 2 of 4 files failed."
                                                         "\n\ncut.mp4: ")
                                          + cutReason + QStringLiteral("\nnotes.avi: ") + notesReason});
-        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
-        QCOMPARE(m_opened.urls.size(), 1);  // some files were written
+        QCOMPARE(m_told.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QCOMPARE(m_told.opened.urls.size(), 1);  // some files were written
         // The window was not the active one: the desktop was told.
         QTRY_VERIFY_WITH_TIMEOUT(notifications().contains(QStringLiteral("\"Conversion completed with 2 failures\"")), 10000);
 
@@ -215,7 +150,7 @@ private Q_SLOTS:
         const QDateTime goodTime = QFileInfo(s->out + QStringLiteral("good.mp4")).lastModified();
         f.ppmTaskPopup();
         QVERIFY(f.mnuRetry->isEnabled());
-        m_messages.clear();
+        m_told.messages.clear();
         QList<int> started;
         f.mnuRetry->trigger();
         QVERIFY(f.Run->isRunning());
@@ -224,7 +159,7 @@ private Q_SLOTS:
         waitForEnd(f);
         QCOMPARE(started, (QList<int>{1, 3}));
         QCOMPARE(statuses(f.Tasks), QStringList(4, QStringLiteral("Complete")));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
         QCOMPARE(QFileInfo(s->out + QStringLiteral("good.mp4")).lastModified(), goodTime);
         QVERIFY(QFileInfo(s->out + QStringLiteral("notes.mp4")).size() > 0);
         f.ppmTaskPopup();
@@ -242,8 +177,8 @@ private Q_SLOTS:
         f.tbtnStart->click();
         waitForEnd(f);
         QCOMPARE(statuses(f.Tasks), (QStringList{"Error", "Error"}));
-        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
-        QVERIFY(m_opened.urls.isEmpty());
+        QCOMPARE(m_told.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QVERIFY(m_told.opened.urls.isEmpty());
     }
 
     // Pause from the toolbar: the encoder and the clock hold; Resume goes on; the
@@ -283,7 +218,7 @@ private Q_SLOTS:
             const auto end = waitForEnd(f);
             QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Stopped);
             QCOMPARE(statuses(f.Tasks), QStringList{"Stop"});
-            QCOMPARE(m_messages, QStringList{QStringLiteral("Cancel|The Coversion is canceled.")});
+            QCOMPARE(m_told.messages, QStringList{QStringLiteral("Cancel|The Coversion is canceled.")});
         } else {
             f.tbtnPause->click();
             QVERIFY(!f.Run->isPaused());
@@ -376,10 +311,10 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(f.isVisible());
         QCOMPARE(statuses(f.Tasks), (QStringList{"Complete", "Error"}));
-        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
-        QVERIFY2(m_messages.value(0).startsWith(QStringLiteral("Complete|The conversion is completed, but 1 of 2 files "
+        QCOMPARE(m_told.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QVERIFY2(m_told.messages.value(0).startsWith(QStringLiteral("Complete|The conversion is completed, but 1 of 2 files "
                                                                "failed.\n\nb.mp4: ")),
-                 qPrintable(m_messages.value(0)));
+                 qPrintable(m_told.messages.value(0)));
         QVERIFY(f.tbtnStart->isEnabled());
     }
 

@@ -31,16 +31,6 @@
 using RunHelpers::addTask;
 using RunHelpers::statuses;
 
-// Receives the "open" requests the program makes for local files.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
 class TestRunWindow : public QObject
 {
     Q_OBJECT
@@ -49,38 +39,10 @@ class TestRunWindow : public QObject
     QString m_clip3, m_clip2, m_duration3, m_duration2;
     QProcess m_bus, m_logind;
     QString m_logindLog;
-    UrlRecorder m_opened;
-    QStringList m_messages;  // "caption|text"
-    QList<QMessageBox::Icon> m_icons;  // of the messages
+    TestUtil::WindowMessages m_told;  // the window's messages ("caption|text") and opened files
 
-    struct Setup
-    {
-        QTemporaryDir dir;
-        QString appDir, in, out;
-        std::unique_ptr<TMainForm> form;
-    };
-
-    std::unique_ptr<Setup> setup()
-    {
-        auto s = std::make_unique<Setup>();
-        s->appDir = TestUtil::makeAppDir(s->dir, false);
-        s->in = s->appDir + QStringLiteral("in/");
-        s->out = s->appDir + QStringLiteral("out dir/");
-        QDir().mkpath(s->in);
-        QDir().mkpath(s->out);
-        s->form.reset(CreateWindows(s->appDir, {}).MainForm);
-        s->form->OutputExt = QStringLiteral(".mp4");
-        s->form->edtOutputdir->setText(s->out);
-        settings(*s->form, false, false, false);
-        return s;
-    }
-
-    static void settings(TMainForm &form, bool turnOff, bool exit, bool openDir)
-    {
-        form.SettingForm->chkTurnoff->setChecked(turnOff);
-        form.SettingForm->chkExit->setChecked(exit);
-        form.SettingForm->chkOpenDir->setChecked(openDir);
-    }
+    using Setup = TestUtil::RunWindow;
+    static std::unique_ptr<Setup> setup() { return TestUtil::makeRunWindow(QStringLiteral("out dir/")); }
 
     void addClips(Setup &s, const QStringList &names)
     {
@@ -140,30 +102,18 @@ private Q_SLOTS:
     {
         qRegisterMetaType<BatchRun::Outcome>();
         QApplication::setQuitOnLastWindowClosed(false);
-        m_clip3 = m_clips.filePath(QStringLiteral("three.mp4"));
-        m_clip2 = m_clips.filePath(QStringLiteral("two.avi"));
-        QVERIFY(TestUtil::makeClip(m_clip3, 3));
-        QVERIFY(TestUtil::makeClip(m_clip2, 2, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}));
-        m_duration3 = RunHelpers::probeDurationText(m_clip3);
-        m_duration2 = RunHelpers::probeDurationText(m_clip2);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
-        TMainForm::MessageHook = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
-            m_messages.append(caption + QLatin1Char('|') + text);
-            m_icons.append(icon);
-        };
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("three.mp4"), 3, m_clip3, m_duration3));
+        QVERIFY(RunHelpers::makeRunClip(m_clips, QStringLiteral("two.avi"), 2, m_clip2, m_duration2,
+                                        {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}));
+        m_told.install();
 
         // A private bus standing for the system bus, with a mock of systemd-logind on it.
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        const QByteArray address = m_bus.readLine().trimmed();
+        const QByteArray address = TestUtil::startPrivateBus(m_bus);
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
         m_logindLog = m_clips.filePath(QStringLiteral("logind.log"));
-        m_logind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_logind.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                        QStringLiteral("logind"), QStringLiteral("-l"), m_logindLog});
+        TestUtil::startDbusMock(m_logind, {QStringLiteral("--template"), QStringLiteral("logind"), QStringLiteral("-l"),
+                                           m_logindLog});
         QDBusConnection probe = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("probe"));
         QTRY_VERIFY_WITH_TIMEOUT(probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")),
                                  20000);
@@ -171,23 +121,11 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        TMainForm::MessageHook = nullptr;
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        for (QProcess *p : {&m_logind, &m_bus}) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
+        m_told.remove();
+        TestUtil::stopProcesses({&m_logind, &m_bus});
     }
 
-    void init()
-    {
-        m_messages.clear();
-        m_icons.clear();
-        m_opened.urls.clear();
-    }
+    void init() { m_told.clear(); }
 
     // A whole run: the window locked during it, "0%" between tasks, both bars at 100,
     // the success message, then the output folder opened.
@@ -196,7 +134,7 @@ private Q_SLOTS:
         auto s = setup();
         TMainForm &f = *s->form;
         addClips(*s, {QStringLiteral("first clip.mp4"), QStringLiteral("second.avi"), QStringLiteral("third.mp4")});
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         f.tbtnStart->click();
         QVERIFY(f.Run && f.Run->isRunning());
         for (QWidget *w : lockedControls(f))
@@ -225,8 +163,8 @@ private Q_SLOTS:
         // The hidden memo holds the encoder's last read, laid out when it is shown.
         QVERIFY(!lastRead.isEmpty());
         QCOMPARE(f.Memo1Text(), lastRead);
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
-        QCOMPARE(m_opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
+        QCOMPARE(m_told.opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
         verifyIdle(f);
         for (const QString &name : {"first clip.mp4", "second.mp4", "third.mp4"})
             QVERIFY(!TestUtil::probeEntry(s->out + name, QStringLiteral("v:0"), QStringLiteral("codec_name")).isEmpty());
@@ -247,7 +185,7 @@ private Q_SLOTS:
         addClips(*s, {QStringLiteral("first.mp4")});
         f.edtOutputdir->setText(folder.isEmpty() ? folder : s->appDir + folder);
         f.tbtnStart->click();
-        QCOMPARE(m_messages, QStringList{QStringLiteral(
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral(
                                  "Output path does not exist|The output path does not exist. Please specify another one.")});
         QVERIFY(!f.Run || !f.Run->isRunning());
         verifyIdle(f);
@@ -325,7 +263,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
         std::unique_ptr<TMainForm> form(CreateWindows(appDir, {}).MainForm);
         TMainForm &f = *form;
-        settings(f, false, false, false);
+        TestUtil::setRunEnd(f, false, false, false);
         f.edtOutputdir->setText(dir.filePath(QStringLiteral("out/")));
         const auto choose = [&f](const QString &profile) {
             f.cmbProfile->setCurrentIndex(f.cmbProfile->findText(profile));
@@ -344,7 +282,7 @@ private Q_SLOTS:
 
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
-        QCOMPARE(m_messages.value(0),
+        QCOMPARE(m_told.messages.value(0),
                  QStringLiteral("Tasks skipped|1 of 2 tasks will be skipped: the source has no audio track."));
         QCOMPARE(statuses(f.Tasks), (QStringList{"Complete", "OK"}));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("out/three.mp3"))).isFile());
@@ -363,7 +301,7 @@ private Q_SLOTS:
         TMainForm &f = *s->form;
         slowEncoder(*s);
         addClips(*s, {QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")});
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         f.tbtnStart->click();
         QVERIFY(f.Run && f.Run->isRunning());
         QSignalSpy finished(f.Run, &BatchRun::runFinished);
@@ -375,17 +313,17 @@ private Q_SLOTS:
         f.tbtnStop->click();
         QVERIFY(finished.wait(20000));
         QCOMPARE(statuses(f.Tasks), (QStringList{"Stop", "OK", "OK"}));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Cancel|The Coversion is canceled.")});
-        QVERIFY(m_opened.urls.isEmpty());
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral("Cancel|The Coversion is canceled.")});
+        QVERIFY(m_told.opened.urls.isEmpty());
         verifyIdle(f);
 
         QFile::remove(s->appDir + QStringLiteral("wmaspi.dll"));
         QVERIFY(QFile::link(QStringLiteral(ORVELLE_FFMPEG), s->appDir + QStringLiteral("wmaspi.dll")));
-        m_messages.clear();
+        m_told.messages.clear();
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
         QCOMPARE(statuses(f.Tasks), QStringList(3, QStringLiteral("Complete")));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
+        QCOMPARE(m_told.messages, QStringList{QStringLiteral("Complete|The coversion is completed successfully.")});
         verifyIdle(f);
     }
 
@@ -398,7 +336,7 @@ private Q_SLOTS:
         addClips(*s, {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")});
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         f.tbtnStart->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.pgbCurrent->value() > 0, 20000);
         const pid_t pid = TestUtil::readFile(s->appDir + QStringLiteral("pid")).trimmed().toInt();
@@ -410,8 +348,8 @@ private Q_SLOTS:
         QVERIFY(!f.Run->isRunning());
         QCOMPARE(::kill(pid, 0), -1);  // gone, and reaped
         QCOMPARE(statuses(f.Tasks), (QStringList{"Stop", "OK"}));
-        QVERIFY(m_messages.isEmpty());
-        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(m_told.messages.isEmpty());
+        QVERIFY(m_told.opened.urls.isEmpty());
     }
 
     // A corrupt file and a text file named like a video fail; the run goes on, and the end
@@ -420,23 +358,23 @@ private Q_SLOTS:
     {
         auto s = setup();
         TMainForm &f = *s->form;
-        TestUtil::writeFile(s->in + QStringLiteral("corrupt.mp4"), TestUtil::readFile(m_clip3).left(3000));
+        RunHelpers::writeBrokenCopy(m_clip3, s->in + QStringLiteral("corrupt.mp4"));
         TestUtil::writeFile(s->in + QStringLiteral("notes.avi"), "These are my notes, not a video.\n");
         addTask(f.Tasks, s->in + QStringLiteral("corrupt.mp4"), m_duration3, QStringLiteral(".mp4"));
         addClips(*s, {QStringLiteral("good.mp4")});
         addTask(f.Tasks, s->in + QStringLiteral("notes.avi"), m_duration2, QStringLiteral(".mp4"));
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
         QCOMPARE(statuses(f.Tasks), (QStringList{"Error", "Complete", "Error"}));
-        QCOMPARE(m_messages,
+        QCOMPARE(m_told.messages,
                  QStringList{QStringLiteral("Complete|The conversion is completed, but 2 of 3 files failed.\n\n"
                                             "corrupt.mp4: Invalid data found when processing input"
                                             " (moov atom not found)\n"
                                             "notes.avi: Invalid data found when processing input"
                                             " (Format avi detected only with low score of 1, misdetection possible!)")});
-        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
-        QCOMPARE(m_opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
+        QCOMPARE(m_told.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QCOMPARE(m_told.opened.urls, QList<QUrl>{QUrl::fromLocalFile(s->out)});
         verifyIdle(f);
     }
 
@@ -447,12 +385,12 @@ private Q_SLOTS:
         TMainForm &f = *s->form;
         addClips(*s, {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")});
         QVERIFY(QFile::remove(s->appDir + QStringLiteral("wmaspi.dll")));
-        settings(f, false, false, true);
+        TestUtil::setRunEnd(f, false, false, true);
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::StartFailed);
-        QCOMPARE(m_messages, QStringList{Product::Name + QStringLiteral("|Error on CreateProcess()")});
+        QCOMPARE(m_told.messages, QStringList{Product::Name + QStringLiteral("|Error on CreateProcess()")});
         QCOMPARE(statuses(f.Tasks), (QStringList{"Error", "OK"}));
-        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(m_told.opened.urls.isEmpty());
         verifyIdle(f);
     }
 
@@ -484,14 +422,14 @@ private Q_SLOTS:
         f.EnableListCommandsIfAny();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        settings(f, turnOff, exit, openDir);
+        TestUtil::setRunEnd(f, turnOff, exit, openDir);
         const int calls = powerOffCalls();
         const auto end = startAndWait(f);
         QCOMPARE(end.value(0).value<BatchRun::Outcome>(), BatchRun::Completed);
         QTRY_COMPARE(powerOffCalls(), calls + (turnOff ? 1 : 0));
         QCOMPARE(f.isVisible(), !closes);
-        QCOMPARE(m_messages.size(), message ? 1 : 0);
-        QCOMPARE(m_opened.urls.size(), message && openDir ? 1 : 0);
+        QCOMPARE(m_told.messages.size(), message ? 1 : 0);
+        QCOMPARE(m_told.opened.urls.size(), message && openDir ? 1 : 0);
         QVERIFY(!f.timerTime->isActive());
         if (!closes)
             verifyIdle(f);
@@ -515,7 +453,7 @@ private Q_SLOTS:
             QVERIFY(finished.wait(60000));
             QSKIP("BuildEncoderOptions does not raise its list-index error yet");
         }
-        QCOMPARE(m_messages, QStringList{Product::Name + QStringLiteral("|List index out of bounds (1)")});
+        QCOMPARE(m_told.messages, QStringList{Product::Name + QStringLiteral("|List index out of bounds (1)")});
         QCOMPARE(statuses(f.Tasks), QStringList{QStringLiteral("OK")});
         verifyIdle(f);
     }

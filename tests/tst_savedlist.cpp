@@ -425,9 +425,7 @@ private Q_SLOTS:
                               + QByteArray("\xff\xfe") + line + b.toUtf8() + line + "\t\t\t\t\t\t\t\t\t\t\n";
             TestUtil::writeFile(path, bytes);
         }
-        QStringList messages;
-        TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { messages.append(text); };
-        const auto unhook = qScopeGuard([] { TMainForm::MessageHook = nullptr; });
+        TestUtil::MessageTexts messages;
         ModalAnswerer answerer(QMessageBox::Yes);
         std::unique_ptr<TMainForm> form(CreateWindows(appDir, {}).MainForm);
         form->KeepListBetweenSessions();
@@ -436,16 +434,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->OfferRestoreOnShow);
         QTRY_COMPARE(form->Tasks.count(), offered);
         if (told.isEmpty()) {
-            QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+            QVERIFY2(messages.texts.isEmpty(), qPrintable(messages.texts.join(QLatin1Char('\n'))));
         } else {
-            QCOMPARE(messages.size(), 1);
-            QVERIFY2(messages.first().startsWith(QStringLiteral("The saved task list \"%1\" ").arg(path)),
-                     qPrintable(messages.first()));
-            QVERIFY2(messages.first().contains(QRegularExpression(told)), qPrintable(messages.first()));
+            QCOMPARE(messages.texts.size(), 1);
+            QVERIFY2(messages.texts.first().startsWith(QStringLiteral("The saved task list \"%1\" ").arg(path)),
+                     qPrintable(messages.texts.first()));
+            QVERIFY2(messages.texts.first().contains(QRegularExpression(told)), qPrintable(messages.texts.first()));
             // Kept aside, as it was; nothing is at its place any more.
             const QString aside = path + QStringLiteral(".unreadable");
-            QVERIFY2(messages.first().endsWith(QStringLiteral(" It is kept as \"%1\".").arg(aside)),
-                     qPrintable(messages.first()));
+            QVERIFY2(messages.texts.first().endsWith(QStringLiteral(" It is kept as \"%1\".").arg(aside)),
+                     qPrintable(messages.texts.first()));
             struct stat st;
             QCOMPARE(::lstat(QFile::encodeName(aside).constData(), &st), 0);
             QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
@@ -491,9 +489,7 @@ private Q_SLOTS:
         QVERIFY(SaveTaskList(appDir + QStringLiteral("Tasks.list"), first));
         QVERIFY(SaveTaskList(appDir + QStringLiteral("Tasks-2.list"), second));
 
-        QStringList messages;
-        TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { messages.append(text); };
-        const auto unhook = qScopeGuard([] { TMainForm::MessageHook = nullptr; });
+        TestUtil::MessageTexts messages;
         std::unique_ptr<TMainForm> form(CreateWindows(appDir, {given}).MainForm);
         form->KeepListBetweenSessions();
         form->show();
@@ -507,7 +503,7 @@ private Q_SLOTS:
         question->button(QMessageBox::Yes)->click();
         QTRY_COMPARE(form->Tasks.count(), 2);
         QCOMPARE(form->Tasks.cell(1, ColCaption), a);
-        QCOMPARE(messages, QStringList{QStringLiteral("5 tasks from last time were not restored:\n"
+        QCOMPARE(messages.texts, QStringList{QStringLiteral("5 tasks from last time were not restored:\n"
                                                       "%1: not a regular file\n%2: no such file or folder\n"
                                                       "%3: unsupported type\n%4: not a regular file\n"
                                                       "%5: name not valid UTF-8")
@@ -535,9 +531,7 @@ private Q_SLOTS:
         QVERIFY(SaveTaskList(appDir + QStringLiteral("Tasks.list"), old));
         QCOMPARE(::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
 
-        QStringList messages;
-        TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { messages.append(text); };
-        const auto unhook = qScopeGuard([] { TMainForm::MessageHook = nullptr; });
+        TestUtil::MessageTexts messages;
         ModalAnswerer answerer(QMessageBox::Yes);
         std::unique_ptr<TMainForm> form(CreateWindows(appDir, {}).MainForm);
         form->KeepListBetweenSessions();
@@ -548,7 +542,7 @@ private Q_SLOTS:
         for (const ModalAnswerer::Box &box : answerer.boxes())
             texts << box.text;
         QVERIFY2(texts.contains(QStringLiteral("Restore the 1 task from last time?")), qPrintable(texts.join('\n')));
-        QCOMPARE(messages, QStringList{QStringLiteral("This session's task list cannot be kept: the folder \"%1\" cannot "
+        QCOMPARE(messages.texts, QStringList{QStringLiteral("This session's task list cannot be kept: the folder \"%1\" cannot "
                                                       "be written (Read-only file system).").arg(appDir)});
         form.reset();  // closing would try to write the preferences too
     }

@@ -47,16 +47,6 @@ const QByteArray kProfileQ = "[Main]\r\nType=avi\r\nPara=1\r\n0=Q Param\r\n"
 }  // namespace
 
 
-// Records what the about dialog asks the desktop to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
 class TestSettingsDialog : public QObject
 {
     Q_OBJECT

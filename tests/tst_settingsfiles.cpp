@@ -32,13 +32,7 @@ QByteArray profile(const QByteArray &type)
            "[Video Size]\r\nSort=1\r\ncmd=-s\r\nCaption=Original Size,320x240,\r\nValue=,320x240,\r\nIndex=1\r\n";
 }
 
-struct CliResult
-{
-    bool ended = false;
-    int exitCode = -1;
-    QString out, err;
-    qint64 ms = 0;
-};
+using TestUtil::CliResult;
 
 // Runs a copy of the built command in program folder bin (a link would make it look
 // for its data beside the link's target).
@@ -49,25 +43,7 @@ CliResult runCli(const QString &bin, const QStringList &args, const QProcessEnvi
         QFile::copy(TestUtil::builtAppDir() + QStringLiteral("orvelle-cli"), cli);
         QFile(cli).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    p.start(cli, args);
-    CliResult r;
-    r.ended = p.waitForFinished(30000);
-    r.ms = clock.elapsed();
-    if (!r.ended) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return TestUtil::runCli(bin, args, 30000, env);
 }
 
 // Puts a special file (or a large one) at path.

@@ -324,6 +324,25 @@ class TestShippedProfiles : public QObject
         return true;
     }
 
+    // A shipped profile loaded into three editors, as the window loads it.
+    struct Loaded
+    {
+        EditorRows video, audio, advanced;
+        ProfileEditors editors{&video, &audio, &advanced};
+        QString ext;
+        QString error;  // why it could not be loaded
+    };
+    static std::unique_ptr<Loaded> load(const QString &path)
+    {
+        auto loaded = std::make_unique<Loaded>();
+        try {
+            LoadProfileIntoEditors(path, loaded->editors, &loaded->ext);
+        } catch (const AppError &e) {
+            loaded->error = e.text();
+        }
+        return loaded;
+    }
+
     static QStringList problems(const QList<Conversion> &jobs, const Source &source)
     {
         QStringList failures;
@@ -375,21 +394,17 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         const QString path = m_folder + file;
-        EditorRows video, audio, advanced;
-        const ProfileEditors editors{&video, &audio, &advanced};
-        QString ext;
-        try {
-            LoadProfileIntoEditors(path, editors, &ext);
-        } catch (const AppError &e) {
-            QFAIL(qPrintable(e.text()));
-        }
+        const auto loaded = load(path);
+        QVERIFY2(loaded->error.isEmpty(), qPrintable(loaded->error));
+        const ProfileEditors &editors = loaded->editors;
+        const QString &ext = loaded->ext;
         QVERIFY(ext.size() > 1);
         // The defaults, then each other caption of each pick list in turn.
         QList<Conversion> jobs;
         QStringList failures;
         const auto add = [&](const QString &what) { addJob(jobs, failures, path, editors, ext, what); };
         add(QStringLiteral("defaults"));
-        for (EditorRows *rows : {&video, &audio, &advanced}) {
+        for (EditorRows *rows : {&loaded->video, &loaded->audio, &loaded->advanced}) {
             for (int r = 0; r < rows->rowCount(); ++r) {
                 const EditorRows::Row row = rows->row(r);
                 if (!row.pickList)
@@ -424,14 +439,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         const QString path = m_folder + file;
-        EditorRows video, audio, advanced;
-        const ProfileEditors editors{&video, &audio, &advanced};
-        QString ext;
-        try {
-            LoadProfileIntoEditors(path, editors, &ext);
-        } catch (const AppError &e) {
-            QFAIL(qPrintable(e.text()));
-        }
+        const auto loaded = load(path);
+        QVERIFY2(loaded->error.isEmpty(), qPrintable(loaded->error));
+        const ProfileEditors &editors = loaded->editors;
+        const QString &ext = loaded->ext;
         for (const Source *source : {&m_tracks, &m_anamorphic, &m_videoOnly}) {
             QList<Conversion> jobs;
             QStringList failures;

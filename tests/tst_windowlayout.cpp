@@ -22,16 +22,6 @@
 
 namespace {
 
-// Records what the window asks the desktop to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
 // A mouse move as the window system delivers it: position, held buttons and keys.
 void sendMove(QWidget *w, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys)
 {

@@ -1,134 +1,21 @@
 #include "conversion/batchrun.h"
 
+#include "conversion/encoderargs.h"
 #include "conversion/encoderprocess.h"
-#include "conversion/failurereason.h"
 #include "conversion/probe.h"
-#include "shell/strconv.h"
-#include "tasks/timevalues.h"
+#include "conversion/runnotes.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <cmath>
 #include <csignal>
-#include <sys/prctl.h>
-#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
-// ---- pieces
-
-RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &tasks, const QList<int> &runRows)
-{
-    RunNames names;
-    const QString folder = AddTrailingBackslash(config.OutputFolder);
-    QSet<int> inRun(runRows.begin(), runRows.end());
-    for (int i = 0; i < tasks.size(); ++i) {
-        const ltvItemData &r = tasks[i];
-        names.Sources.add(r.SourceFile);
-        if (!runRows.isEmpty() && !inRun.contains(i))
-            continue;
-        const QString first = folder + r.NewName + config.OutputExt;
-        names.LastRowOfFirst[first] = i;  // rows rise: the last write is the highest
-        if (const auto key = FileKeyOf(first))
-            names.LastRowOfFirstFile[*key][first] = i;
-    }
-    return names;
-}
-
-QString ReserveOutput(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names)
-{
-    if (const auto it = names.Reserved.constFind(row); it != names.Reserved.constEnd())
-        return *it;
-    // Protected like a source: the other tasks' sources, the earlier tasks' outputs
-    // and the names later tasks will take (unless that is this task's own first name:
-    // of two tasks of one name the earlier keeps it and the later counts on).
-    const QString first = AddTrailingBackslash(config.OutputFolder) + task.NewName + config.OutputExt;
-    const auto laterFirst = [&](const QString &name, int lastRow) { return lastRow > row && name != first; };
-    const auto guard = [&](const QString &path, const std::optional<FileKey> &key) {
-        if (names.Sources.contains(path, key) || names.Chosen.contains(path, key))
-            return true;
-        if (const auto it = names.LastRowOfFirst.constFind(path);
-            it != names.LastRowOfFirst.constEnd() && laterFirst(path, *it))
-            return true;
-        if (!key)
-            return false;
-        const auto files = names.LastRowOfFirstFile.constFind(*key);
-        if (files == names.LastRowOfFirstFile.constEnd())
-            return false;
-        for (auto f = files->constBegin(); f != files->constEnd(); ++f) {
-            if (laterFirst(f.key(), f.value()))
-                return true;
-        }
-        return false;
-    };
-    std::optional<FileKey> key;
-    const QString output =
-        ChooseOutputPath(config.OutputFolder, task, row, config.OutputExt, config.RenameSetting, guard, &key);
-    names.Chosen.add(output, key);
-    names.Reserved.insert(row, output);
-    names.Order.append(output);
-    return output;
-}
-
-TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names,
-                  const MediaInfo *media)
-{
-    TaskPlan plan;
-    plan.Output = ReserveOutput(config, task, row, names);
-    const CutOptionTexts cut = TaskCutOptions(task);
-    plan.InputOptions = cut.input;
-    plan.Options = config.RunOptions + cut.output;
-    plan.InputWords = SplitOptionWords(plan.InputOptions);
-    plan.OptionWords = SplitOptionWords(plan.Options);
-    if (media) {
-        plan.Media = PlanConversion(*media, plan.OptionWords, config.OutputExt, EncoderPathArg(task.SourceFile));
-        if (!plan.Media.Refused) {
-            plan.OptionWords = plan.Media.Options;
-            plan.Options = OptionWordsText(plan.OptionWords);
-        }
-    }
-    if (const auto refused = config.RefusedTasks.constFind(row); refused != config.RefusedTasks.constEnd()) {
-        plan.Media.Refused = true;
-        plan.Media.Reason = *refused;
-    }
-    plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.InputOptions, plan.Options, plan.Output);
-    return plan;
-}
-
-// ---- the run
-
 namespace {
-// The child runs in a process group of its own and gets SIGTERM should this program end.
-void InOwnProcessGroup(QProcess &p)
-{
-    const pid_t parent = ::getpid();
-    // Runs in the child between fork and exec: only async-signal-safe calls.
-    p.setChildProcessModifier([parent] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)  // this program ended before the line above
-            ::_exit(127);
-    });
-}
-
 constexpr qint64 ReadSize = 4095;  // the most one read takes
 // A read that finds more than this does not pause the next (see ReadPauseMs).
 constexpr qint64 ReadPauseLimit = 16384;
-
-// The notifier through which the process hears of its output, found among its children
-// once it has started (the output pipe's is the one reading from a FIFO). Null when there
-// is none to be found: the output is then read at every write, as without a pause.
-QSocketNotifier *OutputNotifierOf(QProcess *process)
-{
-    for (QSocketNotifier *n : process->findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly)) {
-        struct stat st{};
-        if (n->type() == QSocketNotifier::Read && n->isValid() && ::fstat(static_cast<int>(n->socket()), &st) == 0
-            && S_ISFIFO(st.st_mode))
-            return n;
-    }
-    return nullptr;
-}
-}
+}  // namespace
 
 BatchRun::BatchRun(TaskList &tasks, QObject *parent) : QObject(parent), m_tasks(tasks)
 {
@@ -140,27 +27,9 @@ BatchRun::BatchRun(TaskList &tasks, QObject *parent) : QObject(parent), m_tasks(
 BatchRun::~BatchRun()
 {
     for (const auto &slot : m_slots) {
-        if (QProcess *verifier = slot->verifier) {
-            disconnect(verifier, nullptr, this, nullptr);
-            verifier->kill();
-            verifier->waitForFinished(5000);
-            delete verifier;
-        }
-        if (QProcess *probe = slot->mediaProbe) {
-            disconnect(probe, nullptr, this, nullptr);
-            probe->kill();
-            probe->waitForFinished(5000);
-            delete probe;
-        }
-        QProcess *p = slot->process;
-        if (!p)
-            continue;
-        disconnect(p, nullptr, this, nullptr);
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-        delete p;
+        EndProcessNow(this, slot->verifier);
+        EndProcessNow(this, slot->mediaProbe);
+        EndProcessNow(this, slot->process);
     }
 }
 
@@ -170,30 +39,6 @@ bool BatchRun::start(const BatchRunConfig &config)
     for (int i = 0; i < m_tasks.count(); ++i)
         rows.append(i);
     return startRows(config, rows);
-}
-
-QList<int> BatchRun::RowsToRetry(const TaskList &tasks)
-{
-    QList<int> rows;
-    for (int i = 0; i < tasks.count(); ++i) {
-        const QString status = tasks.cell(i, 2);
-        if (status == TaskStatus::Error || status == TaskStatus::Stop)
-            rows.append(i);
-    }
-    return rows;
-}
-
-QMap<int, QString> BatchRun::RefusedRows(const TaskList &tasks, const QString &runOptions, const QString &outputExt)
-{
-    QMap<int, QString> refused;
-    const QStringList words = SplitOptionWords(runOptions);
-    for (int i = 0; i < tasks.count(); ++i) {
-        const auto media = CachedMediaInfo(tasks.cell(i, ColCaption));
-        const QString reason = media ? PlanRefusal(*media, words, outputExt) : QString();
-        if (!reason.isEmpty())
-            refused.insert(i, reason);
-    }
-    return refused;
 }
 
 bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
@@ -249,10 +94,7 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
     // depend on when it starts.
     for (int i : std::as_const(m_runRows))
         ReserveOutput(m_cfg, records[i], i, m_names);
-    m_logPath.clear();
-    if (!m_cfg.LogDir.isEmpty() && m_logFile.open(m_cfg.LogDir))
-        m_logPath = m_logFile.path();
-    m_logErrorTold = false;
+    m_log.beginRun(m_cfg.LogDir);
     // What a killed run into this folder left behind goes now.
     PendingOutput::RemoveLeftovers(AddTrailingBackslash(m_cfg.OutputFolder));
     m_stepTimer.start();
@@ -373,12 +215,7 @@ void BatchRun::launchTask(Slot &slot)
     slot.pictureLeftOut = m_cfg.PlanStreams && slot.media.mainVideo() && plan.Media.VideoStreams == 0;
     if (&slot == currentSlot())
         m_commandLine = slot.commandLine;
-    TaskLogRecord &log = m_logs[slot.task.SourceFile];
-    log = TaskLogRecord();
-    log.Source = slot.task.SourceFile;
-    log.CommandLine = QuotePathArg(m_cfg.EncoderPath) + slot.commandLine;
-    log.Plan = plan.Media.lines();
-    log.Status = TaskStatus::Converting;
+    m_log.beginTask(slot.task.SourceFile, QuotePathArg(m_cfg.EncoderPath) + slot.commandLine, plan.Media.lines());
     Q_EMIT commandLine(slot.row, slot.commandLine);
     if (m_state != Running) {  // stopped by a receiver of the signals above
         finishTask(slot, -1, QProcess::CrashExit);
@@ -397,7 +234,6 @@ void BatchRun::launchTask(Slot &slot)
     }
 
     slot.taskSeconds = slot.task.ClipLengthSecs;
-    slot.lengthSought = slot.taskSeconds < 0;
     auto *p = new QProcess(this);
     slot.process = p;
     PrepareEncoderProcess(*p, m_cfg.EncoderPath,
@@ -434,7 +270,7 @@ void BatchRun::launchTask(Slot &slot)
 void BatchRun::refuseTask(Slot &slot, const TaskPlan &plan)
 {
     // Nothing is started: the task fails with the plan's reason and the run goes on.
-    noteRunText(slot, QStringLiteral("Refused: ") + plan.Media.Reason);
+    noteRunText(slot, RefusedNote(plan.Media.Reason));
     const bool wasCurrent = &slot == currentSlot();
     const std::unique_ptr<Slot> ended = takeSlot(slot);
     ++m_failed;
@@ -475,16 +311,9 @@ void BatchRun::handleRead(Slot &slot, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end())
-        it->Output.append(bytes);
+    m_log.append(slot.task.SourceFile, bytes);
     Q_EMIT outputRead(QString::fromUtf8(bytes));
-    // ffmpeg ends with code 0 when a cut holds no frame, leaving a file with only the
-    // container's header. Its closing statistics tell: with no data written the muxing
-    // overhead is "unknown" (newer versions also say "Output file is empty").
-    const QByteArray seen = slot.readTail + bytes;
-    if (seen.contains("muxing overhead: unknown") || seen.contains("Output file is empty"))
-        slot.emptyOutput = true;
-    slot.readTail = seen.right(32);
+    slot.emptyOutput.feed(bytes);
     slot.damage.feed(bytes);
     if (slot.taskSeconds < 0)
         learnLength(slot, bytes);
@@ -521,7 +350,7 @@ QString BatchRun::encoderFailure(const Slot &slot, int exitCode, QProcess::ExitS
     const TaskLogRecord *log = taskLog(slot.task.SourceFile);
     return EncoderFailure(log ? QString::fromUtf8(log->Output.text()) : QString(),
                           EncoderPathArg(slot.task.SourceFile), exitCode, exitStatus == QProcess::CrashExit,
-                          slot.emptyOutput);
+                          slot.emptyOutput.seen());
 }
 
 void BatchRun::startVerifier(Slot &slot)
@@ -536,7 +365,7 @@ void BatchRun::startVerifier(Slot &slot)
         slot.process->deleteLater();
         slot.process = nullptr;
     }
-    noteRunText(slot, QStringLiteral("Check: decoding the output whole"), false);
+    noteRunText(slot, VerifyStartNote(), false);
     auto *p = new QProcess(this);
     slot.verifier = p;
     slot.verifierOutput.clear();
@@ -565,12 +394,10 @@ void BatchRun::onVerifierEnded(Slot &slot, int exitCode, QProcess::ExitStatus ex
         slot.verifierOutput += p->readAll();
     if (m_state == Running) {
         slot.verifyFailure = exitCode == -1 && exitStatus == QProcess::NormalExit
-                                 ? QStringLiteral("the output could not be checked: the decoder cannot be started")
+                                 ? VerifierNotStartedReason()
                                  : VerifyFailure(QString::fromUtf8(slot.verifierOutput), exitCode,
                                                  exitStatus == QProcess::CrashExit);
-        noteRunText(slot, slot.verifyFailure.isEmpty() ? QStringLiteral("Check: the output decodes whole")
-                                                       : QStringLiteral("Check: ") + slot.verifyFailure,
-                    false);
+        noteRunText(slot, VerifyResultNote(slot.verifyFailure), false);
     }
     finishTask(slot, 0, QProcess::NormalExit);  // the encoder's own end was a good one
 }
@@ -588,9 +415,9 @@ QStringList BatchRun::checkOutput(Slot &slot)
     // For the log: the output text stays the encoder's.
     for (const QString &line : check.LogLines)
         noteRunText(slot, line, false);
-    if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end()) {
-        it->ExpectedSeconds = input.ExpectedSeconds > 0 ? input.ExpectedSeconds : -1;
-        it->ConvertedSeconds = check.Converted;
+    if (TaskLogRecord *log = m_log.record(slot.task.SourceFile)) {
+        log->ExpectedSeconds = input.ExpectedSeconds > 0 ? input.ExpectedSeconds : -1;
+        log->ConvertedSeconds = check.Converted;
     }
     return check.Warnings;
 }
@@ -626,15 +453,7 @@ void BatchRun::finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitSta
     const QStringList warnings = ok ? checkOutput(slot) : QStringList();
     // Renaming, a file that took the output's name meanwhile (another run, another
     // instance) is never replaced: the output counts on to the next free name.
-    const auto nextFreeName = [this, &slot, row] {
-        if (!m_cfg.RenameSetting || !m_cfg.RenameSetting())
-            return QString();
-        BatchRunConfig renaming = m_cfg;
-        renaming.RenameSetting = [] { return true; };
-        RunNames names = m_names;
-        names.Reserved.remove(row);
-        return ReserveOutput(renaming, slot.task, row, names);
-    };
+    const auto nextFreeName = [this, &slot, row] { return NextFreeOutput(m_cfg, slot.task, row, m_names); };
     QString output = slot.output;
     if (ok && !slot.pending.commit(nextFreeName)) {
         ok = false;
@@ -642,15 +461,15 @@ void BatchRun::finishTask(Slot &slot, int exitCode, QProcess::ExitStatus exitSta
         noteRunText(slot, failure);
     } else if (ok && slot.pending.output() != output) {
         output = slot.pending.output();
-        noteRunText(slot, QStringLiteral("The output name was taken meanwhile: written as \"%1\".").arg(output));
+        noteRunText(slot, RenamedOutputNote(output));
     }
     slot.pending.discard();
     if (!ok)
         ++m_failed;
     else if (!warnings.isEmpty())
         ++m_warned;
-    if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end())
-        it->Warnings = ok ? warnings : QStringList();
+    if (TaskLogRecord *log = m_log.record(slot.task.SourceFile))
+        log->Warnings = ok ? warnings : QStringList();
     if (slot.taskSeconds >= 0) {
         m_doneSeconds += slot.taskSeconds;
     } else if (m_unknownLengths > 0) {
@@ -677,7 +496,7 @@ void BatchRun::onStartFailed(Slot &slot)
     const std::unique_ptr<Slot> failed = takeSlot(slot);
     slot.pending.discard();
     ++m_failed;
-    endTaskLog(slot, TaskStatus::Error, QStringLiteral("the encoder cannot be started"));
+    endTaskLog(slot, TaskStatus::Error, EncoderNotStartedReason());
     writeStatus(slot, TaskStatus::Error);
     Q_EMIT taskFinished(slot.row, TaskStatus::Error, slot.output);
     // The encoder cannot be started: the tasks that did start end as stopped.
@@ -685,10 +504,7 @@ void BatchRun::onStartFailed(Slot &slot)
         Slot &other = *m_slots.front();
         if (QProcess *p = other.process) {
             disconnect(p, nullptr, this, nullptr);
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
+            KillAndWait(*p);
         }
         const std::unique_ptr<Slot> stopped = takeSlot(other);
         other.pending.discard();
@@ -699,18 +515,16 @@ void BatchRun::onStartFailed(Slot &slot)
     m_stepTimer.stop();
     m_state = Idle;  // idle before anyone is told
     m_paused = false;
-    m_logFile.close();
-    Q_EMIT errorMessage(QStringLiteral("Error on CreateProcess()"));
+    m_log.endRun();
+    Q_EMIT errorMessage(StartFailedMessage());
     Q_EMIT runFinished(StartFailed, m_failed, m_count);
 }
 
 void BatchRun::noteRunText(Slot &slot, const QString &line, bool shown)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    if (auto it = m_logs.find(slot.task.SourceFile); it != m_logs.end())
-        it->Output.append(bytes);
+    m_log.note(slot.task.SourceFile, line);
     if (shown)
-        Q_EMIT outputRead(QString::fromUtf8(bytes));
+        Q_EMIT outputRead(QString::fromUtf8(line.toUtf8() + '\n'));
 }
 
 void BatchRun::writeStatus(Slot &slot, const QString &status)
@@ -724,30 +538,15 @@ void BatchRun::writeStatus(Slot &slot, const QString &status)
 void BatchRun::releaseProcess(Slot &slot)
 {
     slot.killTimer.stop();
-    // A probe still describing the source is ended with the slot: its signals refer to it.
-    if (QProcess *probe = slot.mediaProbe) {
-        disconnect(probe, nullptr, this, nullptr);
-        if (probe->state() != QProcess::NotRunning) {
-            probe->kill();
-            probe->waitForFinished(5000);
-        }
-        probe->deleteLater();
-        slot.mediaProbe = nullptr;
-    }
+    // A probe still describing the source, or a check still decoding the output, is
+    // ended with the slot: its signals refer to it.
+    EndProcessLater(this, slot.mediaProbe);
     if (slot.process) {
         disconnect(slot.process, nullptr, this, nullptr);
         slot.process->deleteLater();
         slot.process = nullptr;
     }
-    if (QProcess *verifier = slot.verifier) {
-        disconnect(verifier, nullptr, this, nullptr);
-        if (verifier->state() != QProcess::NotRunning) {
-            verifier->kill();
-            verifier->waitForFinished(5000);
-        }
-        verifier->deleteLater();
-        slot.verifier = nullptr;
-    }
+    EndProcessLater(this, slot.verifier);
 }
 
 std::unique_ptr<BatchRun::Slot> BatchRun::takeSlot(Slot &slot)
@@ -779,55 +578,26 @@ void BatchRun::endRun(Outcome outcome)
     m_stepTimer.stop();
     m_state = Idle;
     m_paused = false;
-    m_logFile.close();
+    m_log.endRun();
     Q_EMIT runFinished(outcome, m_failed, m_count);
 }
 
 void BatchRun::learnLength(Slot &slot, const QByteArray &bytes)
 {
-    // The encoder prints the source's "Duration: 00:01:23.45, start: ..." before it
-    // converts; a task added without a probe takes its length from there.
-    if (!slot.lengthSought)
+    const auto length = slot.lengthScan.feed(bytes);
+    if (!length)
         return;
-    slot.durationScan += bytes;
-    if (slot.durationScan.size() > 65536) {
-        slot.durationScan.clear();
-        slot.lengthSought = false;
-        return;
-    }
-    const QByteArray key("Duration: ");
-    const qsizetype at = slot.durationScan.indexOf(key);
-    if (at < 0)
-        return;
-    const qsizetype end = slot.durationScan.indexOf(',', at);
-    if (end < 0)
-        return;
-    const QString text = QString::fromLatin1(slot.durationScan.mid(at + key.size(), end - at - key.size()));
-    slot.durationScan.clear();
-    slot.lengthSought = false;  // found, or not a time: the task stays as it is
-    const double seconds = TimeToSeconds(text);
-    if (seconds < 0)
-        return;
-    slot.taskSeconds = seconds;
-    m_totalSeconds += seconds;
+    slot.taskSeconds = length->Seconds;
+    m_totalSeconds += length->Seconds;
     if (m_unknownLengths > 0)
         --m_unknownLengths;
     ltvItemData &t = slot.task;
-    t.Duration = t.FullEnd = t.ClipLength = t.EndTime = text;
-    t.DurationSecs = t.FullEndSecs = t.ClipLengthSecs = t.EndSecs = seconds;
+    t.Duration = t.FullEnd = t.ClipLength = t.EndTime = length->Text;
+    t.DurationSecs = t.FullEndSecs = t.ClipLengthSecs = t.EndSecs = length->Seconds;
     if (slot.row >= 0 && slot.row < m_tasks.count()) {
         for (int code : {0, 6, 7, 9})
             m_tasks.WriteTaskRow(slot.row, code, t);
     }
-}
-
-double BatchRun::runSeconds() const
-{
-    // Tasks whose length is not known yet count as long as the known ones on average.
-    const int known = m_count - m_unknownLengths;
-    if (m_unknownLengths <= 0 || known <= 0)
-        return m_totalSeconds;
-    return m_totalSeconds + m_unknownLengths * (m_totalSeconds / known);
 }
 
 void BatchRun::updateTotal()
@@ -836,7 +606,7 @@ void BatchRun::updateTotal()
     double done = m_doneSeconds;
     for (const auto &slot : m_slots)
         done += slot->currentSeconds;
-    m_totalPercent = ProgressPercent(done, runSeconds(), m_totalPercent);
+    m_totalPercent = ProgressPercent(done, RunSecondsEstimate(m_totalSeconds, m_count, m_unknownLengths), m_totalPercent);
 }
 
 void BatchRun::emitProgress() { Q_EMIT progressChanged(m_currentPercent, m_totalPercent); }
@@ -975,39 +745,17 @@ QString BatchRun::fileProgressText() const
     return FileProgressText(current->fileName, fileSecondsLeft(), current->speed);
 }
 
-const TaskLogRecord *BatchRun::taskLog(const QString &source) const
-{
-    const auto it = m_logs.constFind(source);
-    return it == m_logs.constEnd() ? nullptr : &*it;
-}
+const TaskLogRecord *BatchRun::taskLog(const QString &source) const { return m_log.record(source); }
 
-QString BatchRun::failureReason(const QString &source) const
-{
-    const TaskLogRecord *log = taskLog(source);
-    return log && log->Status == TaskStatus::Error ? log->Reason : QString();
-}
+QString BatchRun::failureReason(const QString &source) const { return m_log.failureReason(source); }
 
-QStringList BatchRun::taskWarnings(const QString &source) const
-{
-    const TaskLogRecord *log = taskLog(source);
-    return log && log->Status == TaskStatus::Complete ? log->Warnings : QStringList();
-}
+QStringList BatchRun::taskWarnings(const QString &source) const { return m_log.warnings(source); }
 
 void BatchRun::endTaskLog(Slot &slot, const QString &status, const QString &reason)
 {
-    const auto it = m_logs.find(slot.task.SourceFile);
-    if (it == m_logs.end())
-        return;
-    it->Status = status;
-    it->Reason = reason;
-    m_logFile.writeTask(slot.index + 1, m_count, *it);
-    if (!m_logFile.errorText().isEmpty() && !m_logErrorTold) {
-        m_logErrorTold = true;  // once a run
-        noteRunText(slot, m_logFile.errorText());
-    }
-    // A task that went well keeps less of its output for the rest of the session.
-    if (status == TaskStatus::Complete)
-        it->Output.compact(8 * 1024, 8 * 1024);
+    const QString told = m_log.endTask(slot.task.SourceFile, slot.index + 1, m_count, status, reason);
+    if (!told.isEmpty())
+        Q_EMIT outputRead(QString::fromUtf8(told.toUtf8() + '\n'));
 }
 
 void BatchRun::stopAndWait()
@@ -1023,12 +771,9 @@ void BatchRun::stopAndWait()
             describing.push_back(slot.get());
     }
     for (Slot *slot : describing) {
-        QPointer<QProcess> probe = slot->mediaProbe;
-        disconnect(probe, nullptr, this, nullptr);
+        QProcess *probe = slot->mediaProbe;
         slot->mediaProbe = nullptr;
-        probe->kill();
-        probe->waitForFinished(5000);
-        delete probe;
+        EndProcessNow(this, probe);
         finishTask(*slot, -1, QProcess::CrashExit);
     }
     std::vector<QPointer<QProcess>> processes;
@@ -1036,10 +781,8 @@ void BatchRun::stopAndWait()
         processes.emplace_back(slot->process);
     for (const QPointer<QProcess> &p : processes) {
         if (p && p->state() != QProcess::NotRunning && !p->waitForFinished(std::max(0, m_cfg.KillDelayMs))) {
-            if (p) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
+            if (p)
+                KillAndWait(*p);
         }
     }
     // waitForFinished delivered finished(), which ended those tasks; a process that never

@@ -3,17 +3,19 @@
 // per-task and total progress, task statuses, stop, and the run's end. The run is a state
 // machine driven by the encoder process's signals; it never blocks the thread it lives on
 // and uses no widget, so the window and the command-line tool drive the same class.
-#include "conversion/conversionplan.h"
-#include "conversion/encoderargs.h"
+#include "conversion/failurereason.h"
+#include "conversion/mediainfo.h"
 #include "conversion/outputcheck.h"
 #include "conversion/outputfile.h"
-#include "conversion/outputnames.h"
+#include "conversion/runconfig.h"
+#include "conversion/runlog.h"
+#include "conversion/runnames.h"
 #include "conversion/runprogress.h"
-#include "conversion/tasklog.h"
+#include "conversion/taskplan.h"
+#include "conversion/taskstatus.h"
 #include "tasks/tasklist.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -21,102 +23,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <vector>
-
-// ---- the pieces of a run, each a pure function of its arguments
-
-// Task statuses written by the run.
-namespace TaskStatus {
-inline const QString Ready = QStringLiteral("OK");
-inline const QString Converting = QStringLiteral("Converting");
-inline const QString Complete = QStringLiteral("Complete");
-inline const QString Stop = QStringLiteral("Stop");
-inline const QString Error = QStringLiteral("Error");
-}  // namespace TaskStatus
-
-// ---- the run
-
-struct BatchRunConfig
-{
-    QString EncoderPath;
-    QString OutputFolder;  // the output folder's text; a trailing "/" is added when missing
-    QString OutputExt;     // with its dot
-    QString RunOptions;    // the profile's option text
-    // Read when an output file already exists: true renames, false overwrites.
-    std::function<bool()> RenameSetting;
-    // How long a stopped encoder may take to end after SIGTERM before it is killed.
-    int KillDelayMs = 5000;
-    // Runs each encoder in a process group of its own, so that a Ctrl-C typed at the
-    // terminal reaches only this program (which then stops the encoder as stop() does),
-    // and has it sent SIGTERM should this program end without stopping it.
-    bool OwnProcessGroup = false;
-    // The folder of the run's log file; empty: no log file.
-    QString LogDir;
-    // How many tasks convert at the same time (each with its own encoder), at least 1.
-    // With 1 the run converts one task after another.
-    int Jobs = 1;
-    // Plans each task's options for what its source holds (PlanConversion): a source the
-    // intake did not describe is probed first. Off: the profile's options as they are.
-    bool PlanStreams = false;
-    // After a read of an encoder's output, how long the next waits (0: each write is read
-    // as it comes). An encoder writes its text a few bytes at a time, each write waking
-    // the program; waiting gathers them, and its progress is still read several times a
-    // second. A read that finds much output (an encoder repeating a warning) does not
-    // wait, so that the encoder never stops on a full pipe.
-    int ReadPauseMs = 0;
-    // Decodes each output completely before it takes its name; an output that does not
-    // decode fails its task with the decoder's message.
-    bool VerifyOutputs = false;
-    // Tasks refused before the run, by row, with the reason (a cut its source cannot
-    // have): each fails with it, and no encoder starts for it.
-    QHash<int, QString> RefusedTasks;
-};
-
-// The names the outputs of one run must keep clear of. No output of the run replaces a
-// source of the run, an output an earlier task of the run was given, or the output a
-// later task will be given under its own name (a later task of the same name yields).
-// Built once at the start of the run (one stat per source and first name), so that
-// choosing a task's output costs the same in a list of ten tasks and of ten thousand.
-struct RunNames
-{
-    PathSet Sources;  // the source of every task of the list
-    PathSet Chosen;   // the outputs of the tasks planned so far
-    // The first names (folder + NewName + OutputExt) of the run's tasks, each with the
-    // highest row that has it; by text and, for names of existing files, by file.
-    QHash<QString, int> LastRowOfFirst;
-    QHash<FileKey, QHash<QString, int>> LastRowOfFirstFile;
-    // The outputs given so far, by row: a task planned twice keeps its first answer.
-    QHash<int, QString> Reserved;
-    QStringList Order;  // the outputs in the order they were given
-};
-// tasks are all the tasks of the list, by row; runRows the rows the run converts (all
-// when empty).
-RunNames RunNamesOf(const BatchRunConfig &config, const QList<ltvItemData> &tasks, const QList<int> &runRows = {});
-
-// The output of task row among the run's names: the one reserved for it, or the one
-// ChooseOutputPath gives it now, which is then reserved.
-QString ReserveOutput(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names);
-
-// What the run does for task row: the output path ChooseOutputPath gives it among the
-// run's names, the options before the source (the start of its cut), the options after it
-// (the profile's and the end of the cut) and the command line as shown, which names the
-// output itself. Tasks are planned in run order; each plan's output is reserved in names
-// (a row planned again gets the output it was given the first time).
-// With the source's description (media), the options are planned for what the source
-// holds (PlanConversion): Media tells what was decided, or why the task is refused.
-struct TaskPlan
-{
-    QString Output;
-    QString InputOptions;
-    QString Options;
-    QString CommandLine;
-    QStringList InputWords, OptionWords;  // the same options as the encoder's words
-    MediaPlan Media;
-};
-TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names,
-                  const MediaInfo *media = nullptr);
 
 // With Jobs above 1 the run keeps that many encoders going: tasks start in run order as
 // places free up, and each running task's percentage shows beside its status in the list
@@ -146,11 +54,6 @@ public:
     // The same over the given rows only, in the order given (rows outside the list are
     // left out); the output names follow the same rules as in a whole run.
     bool startRows(const BatchRunConfig &config, const QList<int> &rows);
-    // The rows a run ended as "Error" or "Stop": what "Convert Failed Again" converts.
-    static QList<int> RowsToRetry(const TaskList &tasks);
-    // The rows whose plan refuses the task under these options, with the reason, as far
-    // as the sources have been described (a source not described yet is not refused).
-    static QMap<int, QString> RefusedRows(const TaskList &tasks, const QString &runOptions, const QString &outputExt);
     // Asks the running encoders to end (SIGTERM) and kills those that have not ended within
     // KillDelayMs. Their tasks end as "Stop" and the run as Stopped. Does nothing when idle.
     void stop();
@@ -208,13 +111,10 @@ public:
     QStringList taskWarnings(const QString &source) const;
     // The current or last run's log file (its name changes when a task fails); empty when
     // none could be written.
-    QString logFilePath() const
-    {
-        return m_logPath.isEmpty() || !m_logFile.errorText().isEmpty() ? QString() : m_logFile.path();
-    }
+    QString logFilePath() const { return m_log.filePath(); }
     // Why the log file could not be written (its folder read-only or full); empty when it
     // could, or when the run has no log folder.
-    QString logError() const { return m_logFile.errorText(); }
+    QString logError() const { return m_log.errorText(); }
 
 Q_SIGNALS:
     // A task begins: its status is "Converting"; fileName is the source's name part.
@@ -247,13 +147,11 @@ private:
         QPointer<QProcess> process;
         QTimer killTimer;       // kills a stopped encoder that does not end
         PendingOutput pending;  // the task's temporary output
-        QByteArray readTail;    // the end of the previous read, for texts split across reads
-        bool emptyOutput = false;
+        EmptyOutputSign emptyOutput;  // the encoder tells that it wrote no data
         int row = -1;
         int index = -1;  // the position of row in m_runRows
         int readCount = 0;
-        QByteArray durationScan;  // the task's first output, while its length is looked for
-        bool lengthSought = false;
+        SourceLengthScan lengthScan;  // the task's first output, while its length is looked for
         double taskSeconds = 0;
         double currentSeconds = 0;
         int percent = 0;
@@ -308,7 +206,6 @@ private:
     void signalEncoders(int signal);
     void endTaskLog(Slot &slot, const QString &status, const QString &reason);
     void learnLength(Slot &slot, const QByteArray &bytes);
-    double runSeconds() const;
     const Slot *currentSlot() const { return m_slots.empty() ? nullptr : m_slots.front().get(); }
 
     TaskList &m_tasks;
@@ -332,8 +229,5 @@ private:
     QList<int> m_runRows;  // the rows of the run, in run order
     int m_index = -1;      // the position in m_runRows of the task that started last
     bool m_paused = false;
-    QHash<QString, TaskLogRecord> m_logs;  // by source
-    RunLogFile m_logFile;
-    QString m_logPath;
-    bool m_logErrorTold = false;
+    RunLog m_log;
 };

@@ -15,35 +15,24 @@ const QLatin1String WriteFailureStarts[] = {QLatin1String("Error writing trailer
                                             QLatin1String("Error closing file "),
                                             QLatin1String("av_interleaved_write_frame()")};
 
-
-// A progress report: "frame=  50 fps=...", "size=  3kB time=...", or one line of the
-// "key=value" progress blocks ("out_time=...", "speed=5.1x").
-bool IsProgressLine(const QString &line)
+// The lines that say nothing of the cause, one alternative a kind:
+// - a progress report: "frame=  50 fps=...", "size=  3kB time=...", or one line of the
+//   "key=value" progress blocks ("out_time=...", "speed=5.1x");
+// - the lines ffmpeg ends every failure (or every run) with;
+// - what ffmpeg prints about its inputs and outputs, and the run log's own marker: the
+//   heads of the stream lists ("Input #0, avi, from 'a.avi':", "Stream mapping:"), the
+//   banner, repeats, and "[... N bytes left out ...]".
+bool IsPassedOverLine(const QString &line)
 {
-    static const QRegularExpression progress(QStringLiteral("^(frame|size|Lsize)=|^[a-z_0-9]+=\\S*$"));
-    return progress.match(line).hasMatch();
-}
-
-// Lines ffmpeg ends every failure (or every run) with; they say nothing of the cause.
-bool IsGenericLine(const QString &line)
-{
-    static const QRegularExpression generic(QStringLiteral(
-        "^(Conversion failed!|Error splitting the argument list:.*|Exiting normally, received signal.*"
+    static const QRegularExpression passedOver(QStringLiteral(
+        "^(frame|size|Lsize)=|^[a-z_0-9]+=\\S*$"
+        "|^(Conversion failed!|Error splitting the argument list:.*|Exiting normally, received signal.*"
         "|Received > 3 system signals, hard exiting\\.?|\\[q\\] command received\\. Exiting\\.?"
-        "|Press \\[q\\] to stop.*|video:\\S+ audio:\\S+ .*)$"));
-    return generic.match(line).hasMatch();
-}
-
-// What ffmpeg prints about its inputs and outputs, and the run log's own marker: the
-// heads of the stream lists ("Input #0, avi, from 'a.avi':", "Stream mapping:"), the
-// banner, repeats, and "[... N bytes left out ...]".
-bool IsListingLine(const QString &line)
-{
-    static const QRegularExpression listing(QStringLiteral(
-        "^((Input|Output) #\\d+, .*|Stream mapping:|ffmpeg version .*|built with .*|configuration: .*"
+        "|Press \\[q\\] to stop.*|video:\\S+ audio:\\S+ .*)$"
+        "|^((Input|Output) #\\d+, .*|Stream mapping:|ffmpeg version .*|built with .*|configuration: .*"
         "|\\s*Last message repeated \\d+ times?|\\[\\.\\.\\. \\d+ bytes left out \\.\\.\\.\\]"
         "|Guessed Channel Layout .*|encoded \\d+ frames in .*|x265 \\[info\\]: .*)$"));
-    return listing.match(line).hasMatch();
+    return passedOver.match(line).hasMatch();
 }
 
 // The statistics and summaries an encoder or muxer prints when it closes, or when it
@@ -98,8 +87,8 @@ QList<OutputLine> ReadLines(const QString &output)
         const bool indented = raw.front().isSpace();
         l.tagged = ComponentTag().match(l.text).hasMatch();
         l.text.remove(ComponentTag());
-        l.candidate = !indented && !l.text.isEmpty() && !IsProgressLine(l.text) && !IsGenericLine(l.text)
-                      && !IsListingLine(l.text) && !(l.tagged && IsComponentReport(l.text));
+        l.candidate = !indented && !l.text.isEmpty() && !IsPassedOverLine(l.text)
+                      && !(l.tagged && IsComponentReport(l.text));
         lines.append(l);
     }
     return lines;
@@ -248,76 +237,10 @@ QString EncoderFailure(const QString &output, const QString &inputPath, int exit
     return empty;
 }
 
-std::optional<double> ReadEncoderSpeed(const QByteArray &text)
+void EmptyOutputSign::feed(const QByteArray &bytes)
 {
-    const int at = text.lastIndexOf("speed=");
-    if (at < 0)
-        return std::nullopt;
-    int i = at + 6;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    int end = i;
-    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'
-                                 || text[end] == 'e' || text[end] == '+' || text[end] == '-'))
-        ++end;
-    if (end == i || end >= text.size() || text[end] != 'x')
-        return std::nullopt;
-    const auto v = StrToFloatStrict(text.mid(i, end - i), true);
-    if (!v || !std::isfinite(*v) || *v <= 0)
-        return std::nullopt;
-    return v;
-}
-
-int FileSecondsLeft(double taskSeconds, double doneSeconds, double speed)
-{
-    if (!(taskSeconds > 0) || !(speed > 0) || !std::isfinite(taskSeconds) || !std::isfinite(speed))
-        return -1;
-    const double left = std::max(0.0, taskSeconds - std::max(0.0, doneSeconds)) / speed;
-    if (!std::isfinite(left) || left > 1e9)
-        return -1;
-    return static_cast<int>(RoundHalfEven(left));
-}
-
-QString FileProgressText(const QString &fileName, int secondsLeft, double speed)
-{
-    QString text = fileName;
-    if (secondsLeft >= 0)
-        text += QStringLiteral(" \u2014 ") + SecondsToTime(secondsLeft) + QStringLiteral(" left");
-    if (speed > 0)
-        text += QStringLiteral(" \u2014 ") + QString::number(speed, 'f', speed < 10 ? 1 : 0) + QChar(0x00D7);
-    return text;
-}
-
-QString FailedTasksText(const QList<FailedTask> &failed, int max)
-{
-    QStringList lines;
-    const int shown = std::min(static_cast<int>(failed.size()), std::max(0, max));
-    for (int i = 0; i < shown; ++i)
-        lines.append(failed[i].Reason.isEmpty() ? failed[i].Name : failed[i].Name + QStringLiteral(": ") + failed[i].Reason);
-    if (failed.size() > shown)
-        lines.append(QStringLiteral("and %1 more").arg(failed.size() - shown));
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString RunEndText(int total, const QList<FailedTask> &failed, const QList<FailedTask> &warned)
-{
-    QStringList parts;
-    if (!failed.isEmpty()) {
-        parts << QStringLiteral("The conversion is completed, but %1 of %2 files failed.").arg(failed.size()).arg(total)
-              << FailedTasksText(failed);
-    }
-    if (!warned.isEmpty()) {
-        const auto early = [](const FailedTask &t) { return t.Reason.contains(QLatin1String("the source ends early")); };
-        const qsizetype earlyCount = std::count_if(warned.begin(), warned.end(), early);
-        const QString what = earlyCount == warned.size() ? QStringLiteral("ended early")
-                             : earlyCount == 0           ? QStringLiteral("hold damage")
-                                                         : QStringLiteral("ended early or hold damage");
-        parts << (failed.isEmpty() ? QStringLiteral("The conversion is completed, but %1 of %2 files %3")
-                                   : QStringLiteral("%1 of %2 files %3"))
-                     .arg(warned.size())
-                     .arg(total)
-                     .arg(what)
-              << FailedTasksText(warned);
-    }
-    return parts.join(QStringLiteral("\n\n"));
+    const QByteArray seen = m_tail + bytes;
+    if (seen.contains("muxing overhead: unknown") || seen.contains("Output file is empty"))
+        m_seen = true;
+    m_tail = seen.right(32);
 }

@@ -1,8 +1,6 @@
 #pragma once
-// Why a task failed, read from the encoder's output, and the speed and time left of the
-// task being converted, read from its progress lines.
+// Why a task failed, read from the encoder's output.
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <optional>
 
@@ -49,29 +47,17 @@ QString EncoderFailure(const QString &output, const QString &inputPath, int exit
 // keepLineBreaks, CR and LF stay.
 QString WithoutControlCharacters(const QString &text, bool keepLineBreaks = false);
 
-// The encoder's speed in the text of one read: the number after the last "speed="
-// ("speed=2.3x", "speed= 2.3x"); nothing when absent, "N/A" or not above 0.
-std::optional<double> ReadEncoderSpeed(const QByteArray &text);
-
-// Wall-clock seconds left for a task: the media seconds still to convert divided by the
-// speed, rounded; -1 when the length or the speed is unknown.
-int FileSecondsLeft(double taskSeconds, double doneSeconds, double speed);
-
-// The current file as the progress shows it: "clip.mp4 — 00:00:42 left — 2.3×"; the
-// parts not known (secondsLeft < 0, speed <= 0) are left out.
-QString FileProgressText(const QString &fileName, int secondsLeft, double speed);
-
-// The failed tasks as the end of a run lists them: "name: reason" per line for the
-// first max tasks (just "name" when there is no reason), then "and N more".
-struct FailedTask
+// Whether the encoder's closing statistics tell that it wrote no data (a cut that holds
+// no frame: ffmpeg ends with code 0 and a file with only the container's header). With
+// no data written the muxing overhead is "unknown"; newer versions also say "Output file
+// is empty". Fed the output read by read (a text may be split between two reads).
+class EmptyOutputSign
 {
-    QString Name;
-    QString Reason;
-};
-QString FailedTasksText(const QList<FailedTask> &failed, int max = 10);
+public:
+    void feed(const QByteArray &bytes);
+    bool seen() const { return m_seen; }
 
-// The end box's text of a run whose tasks all ran: nothing when every task was a plain
-// success; else "The conversion is completed, but 1 of 2 files failed." with the failed
-// tasks, and for the tasks that completed with warnings "... but 1 of 2 files ended early"
-// (or "hold damage") with their reasons (each task's warnings joined by "; ").
-QString RunEndText(int total, const QList<FailedTask> &failed, const QList<FailedTask> &warned);
+private:
+    QByteArray m_tail;  // the end of the previous read
+    bool m_seen = false;
+};

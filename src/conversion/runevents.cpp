@@ -1,5 +1,7 @@
 #include "conversion/runevents.h"
 
+#include "conversion/taskstatus.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -11,7 +11,7 @@
 // Every event has "time": when it happened, in UTC, ISO 8601 with milliseconds
 // ("2026-05-04T09:30:12.250Z"). This is format 1 of the events (run-start tells it):
 // keys may be added to an event within a format, none is removed or changes meaning.
-#include "conversion/batchrun.h"
+#include "conversion/taskplan.h"
 
 #include <QByteArray>
 #include <QDateTime>

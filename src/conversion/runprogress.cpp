@@ -3,6 +3,8 @@
 #include "shell/strconv.h"
 #include "tasks/timevalues.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 double ReadProgressSeconds(const QByteArray &text, double currentSeconds)
@@ -55,3 +57,77 @@ void RunClock::tick(int totalPosition)
 
 QString RunClock::elapsedText() const { return SecondsToTime(ElapsedSeconds); }
 QString RunClock::remainingText() const { return SecondsToTime(RemainingSeconds); }
+
+std::optional<double> ReadEncoderSpeed(const QByteArray &text)
+{
+    const int at = text.lastIndexOf("speed=");
+    if (at < 0)
+        return std::nullopt;
+    int i = at + 6;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    int end = i;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'
+                                 || text[end] == 'e' || text[end] == '+' || text[end] == '-'))
+        ++end;
+    if (end == i || end >= text.size() || text[end] != 'x')
+        return std::nullopt;
+    const auto v = StrToFloatStrict(text.mid(i, end - i), true);
+    if (!v || !std::isfinite(*v) || *v <= 0)
+        return std::nullopt;
+    return v;
+}
+
+int FileSecondsLeft(double taskSeconds, double doneSeconds, double speed)
+{
+    if (!(taskSeconds > 0) || !(speed > 0) || !std::isfinite(taskSeconds) || !std::isfinite(speed))
+        return -1;
+    const double left = std::max(0.0, taskSeconds - std::max(0.0, doneSeconds)) / speed;
+    if (!std::isfinite(left) || left > 1e9)
+        return -1;
+    return static_cast<int>(RoundHalfEven(left));
+}
+
+QString FileProgressText(const QString &fileName, int secondsLeft, double speed)
+{
+    QString text = fileName;
+    if (secondsLeft >= 0)
+        text += QStringLiteral(" \u2014 ") + SecondsToTime(secondsLeft) + QStringLiteral(" left");
+    if (speed > 0)
+        text += QStringLiteral(" \u2014 ") + QString::number(speed, 'f', speed < 10 ? 1 : 0) + QChar(0x00D7);
+    return text;
+}
+
+double RunSecondsEstimate(double knownSeconds, int tasks, int unknownLengths)
+{
+    const int known = tasks - unknownLengths;
+    if (unknownLengths <= 0 || known <= 0)
+        return knownSeconds;
+    return knownSeconds + unknownLengths * (knownSeconds / known);
+}
+
+std::optional<SourceLengthScan::Length> SourceLengthScan::feed(const QByteArray &bytes)
+{
+    if (m_done)
+        return std::nullopt;
+    m_scan += bytes;
+    if (m_scan.size() > 65536) {
+        m_scan.clear();
+        m_done = true;
+        return std::nullopt;
+    }
+    const QByteArray key("Duration: ");
+    const qsizetype at = m_scan.indexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype end = m_scan.indexOf(',', at);
+    if (end < 0)
+        return std::nullopt;
+    const QString text = QString::fromLatin1(m_scan.mid(at + key.size(), end - at - key.size()));
+    m_scan.clear();
+    m_done = true;  // found, or not a time: the task stays as it is
+    const double seconds = TimeToSeconds(text);
+    if (seconds < 0)
+        return std::nullopt;
+    return Length{text, seconds};
+}

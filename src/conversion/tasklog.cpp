@@ -1,5 +1,7 @@
 #include "conversion/tasklog.h"
 
+#include "conversion/taskstatus.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -71,7 +73,7 @@ QString TaskLogRecord::text() const
 
 QString TaskLogRecord::endText() const
 {
-    if (Status.isEmpty() || Status == QStringLiteral("Converting"))
+    if (Status.isEmpty() || Status == TaskStatus::Converting)
         return QString();
     QString t = QStringLiteral("Status: ") + Status + (Reason.isEmpty() ? QString() : QStringLiteral(": ") + Reason)
                 + QLatin1Char('\n');

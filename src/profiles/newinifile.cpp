@@ -1,11 +1,11 @@
 #include "profiles/newinifile.h"
 
 #include "shell/apperror.h"
+#include "shell/filecopy.h"
 #include "shell/strconv.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
@@ -177,15 +177,15 @@ QByteArray TNewInifile::ReadString(const QByteArray &section, const QByteArray &
     return def;
 }
 
-int TNewInifile::ReadInteger(const QByteArray &section, const QByteArray &key, int def) const
+int TNewInifile::ReadInteger(const Name &section, const Name &key, int def) const
 {
-    const auto v = StrToIntStrict(ReadString(section, key, QByteArray::number(def)));
+    const auto v = StrToIntStrict(ReadString(section.bytes, key.bytes, QByteArray::number(def)));
     return v ? *v : def;
 }
 
-bool TNewInifile::ReadBool(const QByteArray &section, const QByteArray &key, bool def) const
+bool TNewInifile::ReadBool(const Name &section, const Name &key, bool def) const
 {
-    const QByteArray text = ReadString(section, key, QByteArray(def ? "-1" : "0"));
+    const QByteArray text = ReadString(section.bytes, key.bytes, QByteArray(def ? "-1" : "0"));
     if (const auto number = StrToFloatStrict(text))
         return *number != 0.0;
     const QByteArray folded = FoldAscii(text);
@@ -196,9 +196,9 @@ bool TNewInifile::ReadBool(const QByteArray &section, const QByteArray &key, boo
     return def;
 }
 
-double TNewInifile::ReadFloat(const QByteArray &section, const QByteArray &key, double def) const
+double TNewInifile::ReadFloat(const Name &section, const Name &key, double def) const
 {
-    const auto v = StrToFloatStrict(ReadString(section, key, QByteArray::number(def, 'g', 17)));
+    const auto v = StrToFloatStrict(ReadString(section.bytes, key.bytes, QByteArray::number(def, 'g', 17)));
     return v ? *v : def;
 }
 
@@ -233,34 +233,19 @@ void TNewInifile::WriteString(const QByteArray &section, const QByteArray &key, 
         m_lines[a + k] = line;
 }
 
-void TNewInifile::WriteInteger(const QByteArray &section, const QByteArray &key, int value)
+void TNewInifile::WriteInteger(const Name &section, const Name &key, int value)
 {
-    WriteString(section, key, QByteArray::number(value));
+    WriteString(section.bytes, key.bytes, QByteArray::number(value));
 }
 
-void TNewInifile::WriteBool(const QByteArray &section, const QByteArray &key, bool value)
+void TNewInifile::WriteBool(const Name &section, const Name &key, bool value)
 {
-    WriteString(section, key, QByteArray(value ? "1" : "0"));
+    WriteString(section.bytes, key.bytes, QByteArray(value ? "1" : "0"));
 }
 
 QString TNewInifile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     return QString::fromUtf8(ReadString(section.toUtf8(), key.toUtf8(), def.toUtf8()));
-}
-
-int TNewInifile::ReadInteger(const QString &section, const QString &key, int def) const
-{
-    return ReadInteger(section.toUtf8(), key.toUtf8(), def);
-}
-
-bool TNewInifile::ReadBool(const QString &section, const QString &key, bool def) const
-{
-    return ReadBool(section.toUtf8(), key.toUtf8(), def);
-}
-
-double TNewInifile::ReadFloat(const QString &section, const QString &key, double def) const
-{
-    return ReadFloat(section.toUtf8(), key.toUtf8(), def);
 }
 
 void TNewInifile::WriteString(const QString &section, const QString &key, const QString &value)
@@ -280,30 +265,13 @@ void TNewInifile::WriteString(const QString &section, const QString &key, const 
     WriteString(s, k, value.toUtf8());
 }
 
-void TNewInifile::WriteInteger(const QString &section, const QString &key, int value)
-{
-    WriteInteger(section.toUtf8(), key.toUtf8(), value);
-}
-
-void TNewInifile::WriteBool(const QString &section, const QString &key, bool value)
-{
-    WriteBool(section.toUtf8(), key.toUtf8(), value);
-}
-
 void TNewInifile::Save() const
 {
-    QSaveFile file(m_fileName);
-    // Without this, QSaveFile writes in place when the folder is not writable and the
-    // file is; a crash would then leave half a file.
-    file.setDirectWriteFallback(false);
-    const auto fail = [&](const QString &reason) {
-        return FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(m_fileName, reason));
-    };
     // A file marked read-only stays as it is, even for a user (root) whom the system
-    // would let write it: the rename below would otherwise replace it.
+    // would let write it: the rename of the whole write would otherwise replace it.
     const QFileInfo info(m_fileName);
     if (info.exists() && !info.isDir() && !(info.permissions() & QFileDevice::WriteOwner))
-        throw fail(QStringLiteral("The file is read-only."));
+        throw FileError(QStringLiteral("Cannot create file \"%1\". The file is read-only.").arg(m_fileName));
     const QByteArray text = WholeText();
     // A file that already holds exactly this text is left alone: the preferences are
     // saved several times at every start, and each write would wait for the disk.
@@ -312,15 +280,7 @@ void TNewInifile::Save() const
         if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
             return;
     }
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
-    if (file.write(text) != text.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw fail(reason);
-    }
-    if (!file.commit())
-        throw fail(file.errorString());
+    WriteFileWhole(m_fileName, text);
 }
 
 void SaveAndFree(TNewInifile *&store)

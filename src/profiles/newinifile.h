@@ -21,49 +21,37 @@ public:
     QString FileName() const { return m_fileName; }
     const QList<QByteArray> &Lines() const { return m_lines; }
 
+    // A section's or a key's name: bytes as they are, a literal, or a text (in UTF-8).
+    struct Name
+    {
+        QByteArray bytes;
+        Name(const QByteArray &b) : bytes(b) {}
+        Name(const char *literal) : bytes(literal) {}
+        Name(const QString &text) : bytes(text.toUtf8()) {}
+    };
+
     QByteArray ReadString(const QByteArray &section, const QByteArray &key, const QByteArray &def) const;
-    int ReadInteger(const QByteArray &section, const QByteArray &key, int def) const;
-    bool ReadBool(const QByteArray &section, const QByteArray &key, bool def) const;
-    double ReadFloat(const QByteArray &section, const QByteArray &key, double def) const;
+    int ReadInteger(const Name &section, const Name &key, int def) const;
+    bool ReadBool(const Name &section, const Name &key, bool def) const;
+    double ReadFloat(const Name &section, const Name &key, double def) const;
     // CR, LF and NUL bytes in the section, key or value are stored as blanks.
     void WriteString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
-    void WriteInteger(const QByteArray &section, const QByteArray &key, int value);
-    void WriteBool(const QByteArray &section, const QByteArray &key, bool value);
+    void WriteInteger(const Name &section, const Name &key, int value);
+    void WriteBool(const Name &section, const Name &key, bool value);
 
     // Text (UTF-8) conveniences over the byte operations above. Writing a text that the
     // stored value already reads as leaves the stored bytes as they are.
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
-    int ReadInteger(const QString &section, const QString &key, int def) const;
-    bool ReadBool(const QString &section, const QString &key, bool def) const;
-    double ReadFloat(const QString &section, const QString &key, double def) const;
     void WriteString(const QString &section, const QString &key, const QString &value);
-    void WriteInteger(const QString &section, const QString &key, int value);
-    void WriteBool(const QString &section, const QString &key, bool value);
 
-    // Literal names read as bytes.
+    // Literal names and values read as bytes.
     QByteArray ReadString(const char *section, const char *key, const char *def) const
     {
         return ReadString(QByteArray(section), QByteArray(key), QByteArray(def));
     }
-    int ReadInteger(const char *section, const char *key, int def) const
-    {
-        return ReadInteger(QByteArray(section), QByteArray(key), def);
-    }
-    bool ReadBool(const char *section, const char *key, bool def) const
-    {
-        return ReadBool(QByteArray(section), QByteArray(key), def);
-    }
     void WriteString(const char *section, const char *key, const char *value)
     {
         WriteString(QByteArray(section), QByteArray(key), QByteArray(value));
-    }
-    void WriteInteger(const char *section, const char *key, int value)
-    {
-        WriteInteger(QByteArray(section), QByteArray(key), value);
-    }
-    void WriteBool(const char *section, const char *key, bool value)
-    {
-        WriteBool(QByteArray(section), QByteArray(key), value);
     }
 
     // The whole text: every line followed by CR LF.

@@ -2,9 +2,9 @@
 
 #include "profiles/newinifile.h"
 #include "shell/apperror.h"
+#include "shell/filecopy.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <QStringList>
 #include <sys/stat.h>
@@ -116,18 +116,12 @@ void WriteWindowLayout(const QString &path, const WindowLayout &l)
     // rather than what a link points to.
     if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         ::unlink(native.constData());
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    const auto fail = [&](const QString &reason) {
-        return FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
-    if (file.write(text) != text.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw fail(reason);
-    }
-    if (!file.commit())
-        throw fail(file.errorString());
+    WriteFileWhole(path, text);
+}
+
+int WidthChange(int &remembered, int current, bool firstLayout)
+{
+    const int change = remembered < 0 || firstLayout ? 0 : current - remembered;
+    remembered = current;
+    return change;
 }

@@ -33,6 +33,11 @@ inline constexpr int LayoutMinPaneWidth = 20, LayoutMinPreviewHeight = 40, Layou
 
 // The layout the file holds; nothing kept for a missing or damaged file.
 WindowLayout ReadWindowLayout(const QString &path);
+
+// How much an area's width changed since the width remembered (a pane or the list's
+// columns share the change out), which then becomes current. None (0) at the first
+// layout: with nothing remembered (remembered < 0) or with firstLayout.
+int WidthChange(int &remembered, int current, bool firstLayout);
 // Writes the whole file, whole or not at all (a temporary file, then a rename); a
 // damaged file in its place (a link, a FIFO) is replaced. Raises FileError on failure.
 void WriteWindowLayout(const QString &path, const WindowLayout &layout);

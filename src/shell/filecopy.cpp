@@ -5,16 +5,14 @@
 #include <QFile>
 #include <QSaveFile>
 
-void CopyFileWhole(const QString &source, const QString &target)
+void WriteFileWhole(const QString &path, const QByteArray &bytes)
 {
     const auto fail = [&](const QString &reason) {
-        return FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(target, reason));
+        return FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     };
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(source, in.errorString()));
-    const QByteArray bytes = in.readAll();
-    QSaveFile out(target);
+    QSaveFile out(path);
+    // Without this, QSaveFile writes in place when the folder is not writable and the
+    // file is; a crash would then leave half a file.
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
         throw fail(out.errorString());
@@ -25,4 +23,12 @@ void CopyFileWhole(const QString &source, const QString &target)
     }
     if (!out.commit())
         throw fail(out.errorString());
+}
+
+void CopyFileWhole(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(source, in.errorString()));
+    WriteFileWhole(target, in.readAll());
 }

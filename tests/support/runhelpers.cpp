@@ -64,4 +64,18 @@ QString writeScript(const QString &path, const QByteArray &body)
     return path;
 }
 
+bool makeRunClip(const QTemporaryDir &folder, const QString &name, double seconds, QString &path,
+                 QString &durationText, const QStringList &outputOptions)
+{
+    path = folder.filePath(name);
+    if (!TestUtil::makeClip(path, seconds, outputOptions))
+        return false;
+    durationText = probeDurationText(path);
+    return true;
+}
+
+QString writeBrokenCopy(const QString &clip, const QString &to)
+{
+    return TestUtil::writeFile(to, TestUtil::readFile(clip).left(3000));
+}
 }  // namespace RunHelpers

@@ -1,11 +1,22 @@
 #include "testutil.h"
 
+#include "app/ui/application.h"
+#include "app/ui/mainform.h"
+#include "settings/ui/settingform.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QTest>
 
 namespace TestUtil {
 
@@ -127,13 +138,19 @@ QString makeCliAppDir(const QTemporaryDir &dir, bool withShippedData)
     return appDir;
 }
 
-CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs)
+CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs, const QProcessEnvironment &env)
 {
     QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
     p.start(appDir + QStringLiteral("orvelle-cli"), args);
     CliResult r;
-    if (!p.waitForFinished(timeoutMs)) {
+    r.ended = p.waitForFinished(timeoutMs);
+    r.ms = clock.elapsed();
+    if (!r.ended) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -165,4 +182,142 @@ QString fileBeingWritten(const QString &output)
     return temps.isEmpty() ? output : fi.dir().filePath(temps.first());
 }
 
+namespace {
+// The fields of /proc/<pid>/stat after the command's name: state, parent, ...; none when
+// the process is gone.
+QList<QByteArray> statFields(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return {};
+    return stat.mid(close + 2).split(' ');
+}
+}  // namespace
+
+QChar processState(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.isEmpty() || fields[0].isEmpty() ? QChar() : QChar::fromLatin1(fields[0][0]);
+}
+
+bool isRunning(qint64 pid)
+{
+    const QChar state = processState(pid);
+    return !state.isNull() && state != QLatin1Char('Z');
+}
+
+qint64 parentOf(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+}
+
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 p = name.toLongLong(&ok);
+        if (ok && parentOf(p) == pid)
+            children.append(p);
+    }
+    return children;
+}
+
+void stopProcesses(std::initializer_list<QProcess *> processes)
+{
+    for (QProcess *p : processes) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+}
+
+QByteArray startPrivateBus(QProcess &bus)
+{
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!bus.waitForReadyRead(10000))
+        return QByteArray();
+    return bus.readLine().trimmed();
+}
+
+void startDbusMock(QProcess &mock, const QStringList &arguments)
+{
+    mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mock.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments);
+}
+
+bool startNotificationDaemon(QProcess &bus, QProcess &daemon, const QString &log)
+{
+    const QByteArray address = startPrivateBus(bus);
+    if (address.isEmpty())
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    startDbusMock(daemon, {QStringLiteral("--session"), QStringLiteral("--template"), QStringLiteral("notification_daemon"),
+                           QStringLiteral("-l"), log});
+    return QTest::qWaitFor(
+        [] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.Notifications"));
+        },
+        20000);
+}
+
+}  // namespace TestUtil
+
+namespace TestUtil {
+std::unique_ptr<RunWindow> makeRunWindow(const QString &outName, bool openFolder)
+{
+    auto w = std::make_unique<RunWindow>();
+    w->appDir = makeAppDir(w->dir, false);
+    w->in = w->appDir + QStringLiteral("in/");
+    w->out = w->appDir + outName;
+    QDir().mkpath(w->in);
+    QDir().mkpath(w->out);
+    w->form.reset(CreateWindows(w->appDir, {}).MainForm);
+    w->form->OutputExt = QStringLiteral(".mp4");
+    w->form->edtOutputdir->setText(w->out);
+    setRunEnd(*w->form, false, false, openFolder);
+    return w;
+}
+
+void setRunEnd(TMainForm &form, bool turnOff, bool exit, bool openFolder)
+{
+    form.SettingForm->chkTurnoff->setChecked(turnOff);
+    form.SettingForm->chkExit->setChecked(exit);
+    form.SettingForm->chkOpenDir->setChecked(openFolder);
+}
+
+void WindowMessages::install()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    TMainForm::MessageHook = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
+        messages.append(caption + QLatin1Char('|') + text);
+        icons.append(icon);
+    };
+}
+
+void WindowMessages::remove()
+{
+    TMainForm::MessageHook = nullptr;
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+MessageTexts::MessageTexts()
+{
+    TMainForm::MessageHook = [this](QMessageBox::Icon, const QString &, const QString &text) { texts.append(text); };
+}
+
+MessageTexts::~MessageTexts() { TMainForm::MessageHook = nullptr; }
+
+void WindowMessages::clear()
+{
+    messages.clear();
+    icons.clear();
+    opened.urls.clear();
+}
 }  // namespace TestUtil

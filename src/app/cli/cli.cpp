@@ -182,7 +182,8 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
     RunClock clock;
     QTimer clockTimer;
     clockTimer.setInterval(1000);
-    int complete = 0, warned = 0, failed = 0, stopped = 0;
+    TaskTally ended;
+    int warned = 0;
     bool stopping = false;
 
     const auto label = [count](int row) { return QStringLiteral("[%1/%2]").arg(row + 1).arg(count); };
@@ -203,12 +204,7 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
     });
     QObject::connect(&run, &BatchRun::progressChanged, &loop, [&](int, int) { drawProgress(); });
     QObject::connect(&run, &BatchRun::taskFinished, &loop, [&](int row, const QString &status, const QString &output) {
-        if (status == TaskStatus::Complete)
-            ++complete;
-        else if (status == TaskStatus::Stop)
-            ++stopped;
-        else
-            ++failed;
+        ended.count(status);
         line(label(row) + QLatin1Char(' ') + status + (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
         if (status == TaskStatus::Error) {
             // Named by the source, so that the lines of runs going on side by side are told apart.
@@ -229,13 +225,13 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
     });
     QObject::connect(&run, &BatchRun::runFinished, &loop, [&](BatchRun::Outcome outcome, int, int total) {
         clockTimer.stop();
-        const int notRun = total - complete - failed - stopped;
-        QString summary = QStringLiteral("Summary: %1 task(s), %2 complete").arg(total).arg(complete);
+        const int notRun = total - ended.ended();
+        QString summary = QStringLiteral("Summary: %1 task(s), %2 complete").arg(total).arg(ended.Complete);
         if (warned > 0)
             summary += QStringLiteral(" (%1 with warnings)").arg(warned);
-        summary += QStringLiteral(", %1 failed").arg(failed);
-        if (stopped > 0)
-            summary += QStringLiteral(", %1 stopped").arg(stopped);
+        summary += QStringLiteral(", %1 failed").arg(ended.Failed);
+        if (ended.Stopped > 0)
+            summary += QStringLiteral(", %1 stopped").arg(ended.Stopped);
         if (notRun > 0)
             summary += QStringLiteral(", %1 not run").arg(notRun);
         line(summary + QStringLiteral("; elapsed ") + clock.elapsedText() + QLatin1Char('.'));
@@ -246,7 +242,7 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
         if (outcome == BatchRun::Stopped)
             loop.exit(CliExit::Interrupted);
         else
-            loop.exit(outcome != BatchRun::Completed || failed > 0 ? CliExit::TaskFailed
+            loop.exit(outcome != BatchRun::Completed || ended.Failed > 0 ? CliExit::TaskFailed
                       : warned > 0                                 ? CliExit::Warnings
                                                                    : CliExit::Ok);
     });

@@ -1,6 +1,7 @@
 #include "app/cli/clijson.h"
 
 #include "app/cli/cliconsole.h"
+#include "conversion/batchrun.h"
 #include "conversion/runevents.h"
 
 #include <QDateTime>
@@ -52,12 +53,7 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
             m_progressTimer.stop();
         m_lastProgress.remove(row);
         const QString word = RunEvents::StatusWord(status);
-        if (status == TaskStatus::Complete)
-            ++m_complete;
-        else if (status == TaskStatus::Stop)
-            ++m_stopped;
-        else
-            ++m_failed;
+        m_ended.count(status);
         const QString source = m_tasks.cell(row, ColCaption);
         const QString reason = status == TaskStatus::Error ? m_run.failureReason(source) : QString();
         const qint64 bytes = status == TaskStatus::Complete ? QFileInfo(output).size() : 0;
@@ -80,7 +76,7 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
     });
     connect(&run, &BatchRun::runFinished, this, [this] {
         m_progressTimer.stop();
-        CliConsole::rawLine(RunEvents::RunEnd(Now(), m_complete, m_failed, m_stopped, m_runClock.elapsed() / 1000.0,
+        CliConsole::rawLine(RunEvents::RunEnd(Now(), m_ended.Complete, m_ended.Failed, m_ended.Stopped, m_runClock.elapsed() / 1000.0,
                                                m_run.logFilePath()));
     });
 }

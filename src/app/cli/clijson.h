@@ -1,6 +1,7 @@
 #pragma once
 // orvelle-cli --json: the run's events as JSON lines on standard output.
 #include "app/cli/cliplan.h"
+#include "conversion/taskstatus.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -39,7 +40,5 @@ private:
     QHash<int, QByteArray> m_lastProgress;  // by row: the same progress is not written again
     QElapsedTimer m_runClock;
     QHash<int, QElapsedTimer> m_taskClocks;  // by row, while the task runs
-    int m_complete = 0;
-    int m_failed = 0;
-    int m_stopped = 0;
+    TaskTally m_ended;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // What orvelle-cli plans before it converts: each task's output name and encoder work,
 // the --name of a single task, and --plan's command lines, one per task.
-#include "conversion/batchrun.h"
+#include "conversion/taskplan.h"
 #include "tasks/tasklist.h"
 
 #include <QList>

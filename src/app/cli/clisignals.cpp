@@ -1,10 +1,11 @@
 #include "app/cli/clisignals.h"
 
+#include "shell/signalpipe.h"
+
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -18,15 +19,6 @@ void OnSuspendSignal(int sig)
     const char byte = sig == SIGTSTP ? 'T' : 'C';
     [[maybe_unused]] const ssize_t n = ::write(g_suspendFds[1], &byte, 1);
     errno = saved;
-}
-
-bool SetHandler(int sig, void (*handler)(int))
-{
-    struct sigaction sa = {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    return ::sigaction(sig, &sa, nullptr) == 0;
 }
 
 volatile sig_atomic_t g_exitAtOnce = 0;
@@ -54,17 +46,7 @@ void OnSignal(int sig)
 
 bool CliSignals::install()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds) != 0)
-        return false;
-    struct sigaction sa = {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        if (::sigaction(sig, &sa, nullptr) != 0)
-            return false;
-    }
-    return true;
+    return MakeSignalPipe(g_fds) && SetEndSignalHandler(OnSignal);
 }
 
 bool CliSignals::interrupted() { return g_signal != 0; }
@@ -85,9 +67,9 @@ QSocketNotifier *CliSignals::watchSuspend(QObject *parent, std::function<void()>
                                           std::function<void()> onContinue)
 {
     if (g_suspendFds[0] < 0
-        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_suspendFds) != 0)
+        && !MakeSignalPipe(g_suspendFds))
         return nullptr;
-    if (!SetHandler(SIGTSTP, OnSuspendSignal) || !SetHandler(SIGCONT, OnSuspendSignal))
+    if (!SetSignalHandler(SIGTSTP, OnSuspendSignal) || !SetSignalHandler(SIGCONT, OnSuspendSignal))
         return nullptr;
     auto *notifier = new QSocketNotifier(g_suspendFds[0], QSocketNotifier::Read, parent);
     QObject::connect(notifier, &QSocketNotifier::activated, parent,
@@ -102,9 +84,9 @@ QSocketNotifier *CliSignals::watchSuspend(QObject *parent, std::function<void()>
                                  }
                                  onSuspend();
                                  // Stop here, as the terminal asked; SIGCONT goes on from here.
-                                 SetHandler(SIGTSTP, SIG_DFL);
+                                 SetSignalHandler(SIGTSTP, SIG_DFL);
                                  ::raise(SIGTSTP);
-                                 SetHandler(SIGTSTP, OnSuspendSignal);
+                                 SetSignalHandler(SIGTSTP, OnSuspendSignal);
                                  onContinue();
                              }
                          }
@@ -114,8 +96,8 @@ QSocketNotifier *CliSignals::watchSuspend(QObject *parent, std::function<void()>
 
 void CliSignals::unwatchSuspend()
 {
-    SetHandler(SIGTSTP, SIG_DFL);
-    SetHandler(SIGCONT, SIG_DFL);
+    SetSignalHandler(SIGTSTP, SIG_DFL);
+    SetSignalHandler(SIGCONT, SIG_DFL);
 }
 
 CliSignals::ExitAtOnce::ExitAtOnce()

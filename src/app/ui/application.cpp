@@ -38,7 +38,7 @@ OrvelleWindows CreateWindows(const QString &appDir, const QStringList &args)
 {
     OrvelleWindows w;
     w.MainForm = new TMainForm(appDir, args);
-    w.ProcessForm = new TProcessForm(w.MainForm);
+    w.ProcessForm = MakeProcessForm(w.MainForm);
     // The about dialog is made when it is first asked for (tbtnAboutClick): nothing of it
     // is on screen at start.
     w.SettingForm = new TSettingForm(w.MainForm);

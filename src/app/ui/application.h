@@ -7,7 +7,7 @@
 #include <QStringList>
 
 class TMainForm;
-class TProcessForm;
+class QDialog;
 class TAboutForm;
 class TSettingForm;
 class TSizeForm;
@@ -29,7 +29,7 @@ void UseProgramStyle();
 struct OrvelleWindows
 {
     TMainForm *MainForm = nullptr;
-    TProcessForm *ProcessForm = nullptr;
+    QDialog *ProcessForm = nullptr;
     TAboutForm *AboutForm = nullptr;  // made when first shown (TMainForm::tbtnAboutClick)
     TSettingForm *SettingForm = nullptr;
     TSizeForm *SizeForm = nullptr;

@@ -1,12 +1,13 @@
 #include "app/ui/closesignals.h"
 
+#include "shell/signalpipe.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +25,7 @@ void OnSignal(int)
 
 bool CloseSignals::closeOnSignal(QWidget *window, std::function<void()> close)
 {
-    if (g_fds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds) != 0)
+    if (g_fds[0] < 0 && !MakeSignalPipe(g_fds))
         return false;
     auto *notifier = new QSocketNotifier(g_fds[0], QSocketNotifier::Read, window);
     QPointer<QWidget> target(window);
@@ -47,13 +48,5 @@ bool CloseSignals::closeOnSignal(QWidget *window, std::function<void()> close)
         else
             target->close();
     });
-    struct sigaction sa = {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        if (::sigaction(sig, &sa, nullptr) != 0)
-            return false;
-    }
-    return true;
+    return SetEndSignalHandler(OnSignal);
 }

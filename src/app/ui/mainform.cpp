@@ -4,12 +4,14 @@
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "settings/preferences.h"
+#include "settings/windowlayout.h"
 #include "shell/apperror.h"
 #include "shell/applayout.h"
 #include "shell/product.h"
 #include "shell/startup.h"
 #include "shell/ui/drawnicons.h"
 #include "shell/ui/folderpicker.h"
+#include "shell/ui/placedbutton.h"
 #include "tasks/filetypes.h"
 #include "tasks/taskintake.h"
 #include "tasks/taskrecord.h"
@@ -224,16 +226,13 @@ void TMainForm::buildBottomRow()
     labProfile->move(40, 16);
     cmbProfile = new QComboBox(panBottomCenter);
     cmbProfile->setGeometry(74, 13, 407, 21);
-    bbtnSetting = new QPushButton(QStringLiteral("&Setting"), panBottomCenter);
-    bbtnSetting->setGeometry(490, 10, 75, 25);
+    bbtnSetting = PlacedButton(QStringLiteral("&Setting"), panBottomCenter, 490, 10);
     labOutputPath = new QLabel(QStringLiteral("Output Path:"), panBottomCenter);
     labOutputPath->move(12, 48);
     edtOutputdir = new QLineEdit(panBottomCenter);
     edtOutputdir->setGeometry(75, 43, 322, 21);
-    bbtnBrowser = new QPushButton(QStringLiteral("&Browse"), panBottomCenter);
-    bbtnBrowser->setGeometry(405, 41, 75, 25);
-    bbtnOpen = new QPushButton(QStringLiteral("&Open"), panBottomCenter);
-    bbtnOpen->setGeometry(490, 40, 75, 25);
+    bbtnBrowser = PlacedButton(QStringLiteral("&Browse"), panBottomCenter, 405, 41);
+    bbtnOpen = PlacedButton(QStringLiteral("&Open"), panBottomCenter, 490, 40);
     alignBefore(labProfile, cmbProfile);
     alignBefore(labOutputPath, edtOutputdir);
 
@@ -254,19 +253,19 @@ void TMainForm::buildBottomRow()
     labElapsed = label(QStringLiteral("00:00:00"), 367, 8);
     labTimeRemaining = label(QStringLiteral("Time Remaining:"), 433, 8);
     labRemaining = label(QStringLiteral("00:00:00"), 515, 8);
+    const auto bar = [this](int y) {
+        auto *b = new QProgressBar(panBottomLeft);
+        b->setGeometry(115, y, 430, 17);
+        b->setRange(0, 100);
+        b->setValue(0);
+        b->setTextVisible(false);
+        return b;
+    };
     labCurrentProgress = label(QStringLiteral("Current Progress:"), 28, 29);
-    pgbCurrent = new QProgressBar(panBottomLeft);
-    pgbCurrent->setGeometry(115, 29, 430, 17);
-    pgbCurrent->setRange(0, 100);
-    pgbCurrent->setValue(0);
-    pgbCurrent->setTextVisible(false);
+    pgbCurrent = bar(29);
     labCurProgress = label(QStringLiteral("0%"), 553, 31);
     labTotalProgressCaption = label(QStringLiteral("Total Progress:"), 38, 53);
-    pgbTotal = new QProgressBar(panBottomLeft);
-    pgbTotal->setGeometry(115, 52, 430, 17);
-    pgbTotal->setRange(0, 100);
-    pgbTotal->setValue(0);
-    pgbTotal->setTextVisible(false);
+    pgbTotal = bar(52);
     labTotalProgress = label(QStringLiteral("0%"), 553, 54);
     // A label whose text grows (the clock past 99 hours) asks for a new layout.
     panBottomLeft->installEventFilter(this);
@@ -373,13 +372,9 @@ void TMainForm::buildProfilePane()
     vleOutput = stack->addGroup(QStringLiteral("Output"),
                                 {QStringLiteral("New Filename"), QStringLiteral("Start Time"), QStringLiteral("End Time")},
                                 &panOutput, keyWidth);
-    vleVideo = stack->addGroup(QStringLiteral("Video"), DefaultVideoKeys(), &panVideo, keyWidth);
-    vleAudio = stack->addGroup(QStringLiteral("Audio"), DefaultAudioKeys(), &panAudio, keyWidth);
-    vleAdvanced = stack->addGroup(QStringLiteral("Advanced"), DefaultAdvancedKeys(), &panAdvanced, keyWidth);
     btnOutput = panOutput->foldButton();
-    btnVideo = panVideo->foldButton();
-    btnAudio = panAudio->foldButton();
-    btnAdvanced = panAdvanced->foldButton();
+    stack->addProfileGroups({vleVideo, panVideo, btnVideo}, {vleAudio, panAudio, btnAudio},
+                            {vleAdvanced, panAdvanced, btnAdvanced}, keyWidth);
     stack->finish();
     groupColumn->addWidget(sbxProfile);
     topRow->addWidget(gpbProfile, 1);
@@ -580,12 +575,7 @@ void TMainForm::FormResize()
 void TMainForm::ltvTaskResize()
 {
     const int current = ltvTask->width();
-    if (ltvTaskRememberedWidth < 0 || (!ltvTask->isVisible() && !ColumnsShareFirstLayout)) {
-        ltvTaskRememberedWidth = current;
-        return;
-    }
-    const int d = current - ltvTaskRememberedWidth;
-    ltvTaskRememberedWidth = current;
+    const int d = WidthChange(ltvTaskRememberedWidth, current, !ltvTask->isVisible() && !ColumnsShareFirstLayout);
     if (d == 0)
         return;
     const double shares[] = {0.49, 0.17, 0.15, 0.19};

@@ -7,10 +7,11 @@
 #include "app/ui/elidelabel.h"
 #include "conversion/batchrun.h"
 #include "conversion/encoderchannel.h"
-#include "conversion/failurereason.h"
+#include "conversion/runendtext.h"
 #include "conversion/probe.h"
 #include "profiles/profiles.h"
 #include "shell/applayout.h"
+#include "shell/ui/dialoghost.h"
 #include "tasks/tasklist.h"
 
 #include <QKeySequence>
@@ -46,7 +47,6 @@ class THeaderBar;
 class TSettingForm;
 class TSizeForm;
 class TAboutForm;
-class TProcessForm;
 class TLogForm;
 struct OutputOptionsCheck;
 struct WindowLayout;
@@ -68,7 +68,7 @@ protected:
 class TPreviewPlayer;
 class TPreviewTrackBar;
 
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public TDialogHost
 {
     Q_OBJECT
 public:
@@ -78,7 +78,7 @@ public:
     ~TMainForm() override;
 
     // The other windows, set right after they are created.
-    TProcessForm *ProcessForm = nullptr;
+    QDialog *ProcessForm = nullptr;
     TAboutForm *AboutForm = nullptr;
     TSettingForm *SettingForm = nullptr;
     TSizeForm *SizeForm = nullptr;
@@ -372,6 +372,9 @@ public:
     // Every message box of the run goes through here. With MessageHook set (tests), the
     // hook receives the message instead of a modal box.
     void ShowRunMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
+    // The same without waiting: the box opens and goes when closed; null when the hook
+    // took the message.
+    QMessageBox *OpenMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
     static std::function<void(QMessageBox::Icon icon, const QString &caption, const QString &text)> MessageHook;
     BatchRun *Run = nullptr;  // made at the first Start
     bool RunClosing = false;  // the window closes while a run is stopped
@@ -385,7 +388,18 @@ public:
     void tbtnAboutClick();
     // While a dialog is shown the main window takes no input: its own controls are
     // disabled (its dialogs, being child windows, stay usable) and enabled again after.
-    void SetMainInputEnabled(bool enabled);
+    void SetMainInputEnabled(bool enabled) override;
+    // The rest of what the dialogs ask of the window (TDialogHost).
+    QWidget *hostWindow() override { return this; }
+    QString hostVersionText() const override { return VersionText; }
+    const AppLayout &hostLayout() const override { return Layout; }
+    QStringList profileNames() const override;
+    QString currentProfileName() const override;
+    void reloadProfile() override { cmbProfileChange(); }
+    QString outputFolderText() const override;
+    void setOutputFolderText(const QString &text) override;
+    QString videoSizeValue() const override;
+    void setVideoSizeValue(const QString &value) override;
     bool MainInputEnabled() const;
     QList<QPointer<QWidget>> DisabledForDialog;  // what SetMainInputEnabled(false) disabled
 

@@ -4,6 +4,7 @@
 
 #include "profiles/profiles.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/windowlayout.h"
 
 #include <QFontMetrics>
 #include <QStyle>
@@ -28,13 +29,8 @@ int TMainForm::FirstProfilePaneWidth() const
 void TMainForm::GrowProfilePane()
 {
     const int current = centralWidget() ? centralWidget()->width() : 0;
-    if (PaneRememberedWidth < 0 || (!isVisible() && !PaneFromLayout)) {
-        // The window's first layout: the pane keeps its width.
-        PaneRememberedWidth = current;
-        return;
-    }
-    const int d = current - PaneRememberedWidth;
-    PaneRememberedWidth = current;
+    // At the window's first layout the pane keeps its width.
+    const int d = WidthChange(PaneRememberedWidth, current, !isVisible() && !PaneFromLayout);
     if (d == 0)
         return;
     // Kept within the window as a drag keeps it (see panSplitterMouseMove).

@@ -55,14 +55,14 @@ void TMainForm::MarkRefusedTasks()
     if ((Run && Run->isRunning()) || Tasks.count() == 0)
         return;
     const QMap<int, QString> refused =
-        OutputExt.isEmpty() ? QMap<int, QString>() : BatchRun::RefusedRows(Tasks, CurrentRunOptions(), OutputExt);
+        OutputExt.isEmpty() ? QMap<int, QString>() : RefusedRows(Tasks, CurrentRunOptions(), OutputExt);
     for (int row = 0; row < Tasks.count(); ++row)
         Tasks.setTaskRefusal(row, refused.value(row));
 }
 
 bool TMainForm::LeaveOutRefusedTasks(const QString &runOptions, QList<int> &rows)
 {
-    const QMap<int, QString> refused = BatchRun::RefusedRows(Tasks, runOptions, OutputExt);
+    const QMap<int, QString> refused = RefusedRows(Tasks, runOptions, OutputExt);
     if (refused.isEmpty())
         return true;
     QList<int> all = rows;

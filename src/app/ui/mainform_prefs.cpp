@@ -1,6 +1,7 @@
 // Preferences and the openers of the settings and about dialogs.
 #include "app/ui/mainform.h"
 #include "profiles/newinifile.h"
+#include "profiles/ui/valuelisteditor.h"
 #include "settings/preferences.h"
 #include "settings/ui/settingform.h"
 #include "shell/ui/aboutform.h"
@@ -91,5 +92,27 @@ void TMainForm::SetMainInputEnabled(bool enabled)
     }
     DisabledForDialog.clear();
 }
+
+QStringList TMainForm::profileNames() const
+{
+    QStringList names;
+    for (int i = 0; i < cmbProfile->count(); ++i)
+        names.append(cmbProfile->itemText(i));
+    return names;
+}
+
+QString TMainForm::currentProfileName() const { return cmbProfile->currentText(); }
+
+QString TMainForm::outputFolderText() const { return edtOutputdir->text(); }
+
+void TMainForm::setOutputFolderText(const QString &text) { edtOutputdir->setText(text); }
+
+namespace {
+const QString VideoSizeRow = QStringLiteral("Video Size");
+}
+
+QString TMainForm::videoSizeValue() const { return vleVideo->value(VideoSizeRow); }
+
+void TMainForm::setVideoSizeValue(const QString &value) { vleVideo->setValue(VideoSizeRow, value); }
 
 bool TMainForm::MainInputEnabled() const { return centralWidget()->isEnabled() && Toolbar1->isEnabled(); }

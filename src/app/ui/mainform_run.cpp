@@ -3,7 +3,8 @@
 #include "app/ui/paintpacer.h"
 #include "tasks/ui/repaintbatcher.h"
 
-#include "conversion/failurereason.h"
+#include "conversion/runendtext.h"
+#include "conversion/encoderargs.h"
 #include "conversion/notifier.h"
 #include "conversion/poweroff.h"
 #include "conversion/ui/logform.h"
@@ -50,6 +51,18 @@ void TMainForm::ShowRunMessage(QMessageBox::Icon icon, const QString &caption, c
     box.exec();
 }
 
+QMessageBox *TMainForm::OpenMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    if (MessageHook) {
+        MessageHook(icon, caption, text);
+        return nullptr;
+    }
+    auto *box = new QMessageBox(icon, caption, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
+
 void TMainForm::tbtnStartClick() { StartRun({}); }
 
 bool TMainForm::AskCreateOutputFolder()
@@ -80,7 +93,7 @@ void TMainForm::mnuRetryClick()
 {
     if (Run && Run->isRunning())
         return;
-    const QList<int> rows = BatchRun::RowsToRetry(Tasks);
+    const QList<int> rows = RowsToRetry(Tasks);
     if (!rows.isEmpty())
         StartRun(rows);
 }

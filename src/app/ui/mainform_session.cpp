@@ -98,15 +98,8 @@ void TMainForm::RestoreLastSessionTasks(bool yes, const QVector<ltvItemData> &ta
 
 void TMainForm::ShowSessionMessage(const QString &text)
 {
-    const QString caption = QStringLiteral("Tasks from last time");
-    if (MessageHook) {
-        MessageHook(QMessageBox::Warning, caption, text);
-        return;
-    }
-    auto *box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    RestoreBox = box;
-    box->open();
+    if (QMessageBox *box = OpenMessage(QMessageBox::Warning, QStringLiteral("Tasks from last time"), text))
+        RestoreBox = box;
 }
 
 void TMainForm::KeepListAtClose()

@@ -307,15 +307,8 @@ void TMainForm::ReportSkippedPaths()
     const QString text = SkippedPathsMessage(Intake->takeSkipped());
     if (text.isEmpty())
         return;
-    const QString caption = QStringLiteral("Files not added");
-    if (MessageHook) {
-        MessageHook(QMessageBox::Information, caption, text);
-        return;
-    }
     // Shown without waiting: the drop or the add that found these goes on meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenMessage(QMessageBox::Information, QStringLiteral("Files not added"), text);
 }
 
 void TMainForm::SelectSingleTask()
@@ -425,7 +418,7 @@ void TMainForm::ppmTaskPopup()
     mnuAddDir->setEnabled(true);
     const bool running = Run && Run->isRunning();
     mnuShowLog->setEnabled(anySelected);
-    mnuRetry->setEnabled(!running && !BatchRun::RowsToRetry(Tasks).isEmpty());
+    mnuRetry->setEnabled(!running && !RowsToRetry(Tasks).isEmpty());
 }
 
 void TMainForm::ltvTaskDblClick()

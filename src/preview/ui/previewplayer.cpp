@@ -241,15 +241,8 @@ TPreviewPlayer::State TPreviewPlayer::state() const
 {
     if (!m_media || !m_media->hasSource())
         return NotAvailable;
-    switch (m_media->playback()) {
-    case TPreviewMedia::Playing:
-        return Playing;
-    case TPreviewMedia::Paused:
-        return Paused;
-    case TPreviewMedia::Stopped:
-        break;
-    }
-    return Stopped;
+    const TPreviewMedia::Playback playback = m_media->playback();
+    return playback == TPreviewMedia::Playing ? Playing : playback == TPreviewMedia::Paused ? Paused : Stopped;
 }
 
 qint64 TPreviewPlayer::currentPosition() const { return m_media ? m_media->position() : 0; }

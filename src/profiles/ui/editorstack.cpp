@@ -1,5 +1,6 @@
 #include "profiles/ui/editorstack.h"
 
+#include "profiles/profiles.h"
 #include "profiles/ui/valuelisteditor.h"
 
 #include <QLabel>
@@ -86,6 +87,22 @@ TValueListEditor *TEditorStack::addGroup(const QString &name, const QStringList 
     m_layout->addWidget(*header);
     m_layout->addWidget(editor);
     return editor;
+}
+
+void TEditorStack::addProfileGroups(GroupParts video, GroupParts audio, GroupParts advanced, int keyColumnWidth)
+{
+    const struct
+    {
+        const char *name;
+        QStringList keys;
+        GroupParts &parts;
+    } groups[] = {{"Video", DefaultVideoKeys(), video},
+                  {"Audio", DefaultAudioKeys(), audio},
+                  {"Advanced", DefaultAdvancedKeys(), advanced}};
+    for (const auto &group : groups) {
+        group.parts.editor = addGroup(QString::fromLatin1(group.name), group.keys, &group.parts.header, keyColumnWidth);
+        group.parts.fold = group.parts.header->foldButton();
+    }
 }
 
 void TEditorStack::finish()

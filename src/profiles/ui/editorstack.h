@@ -37,6 +37,16 @@ public:
     // 18 pixels a row. The header bar is returned through header.
     TValueListEditor *addGroup(const QString &name, const QStringList &keys, THeaderBar **header,
                                int keyColumnWidth = 95);
+    // Where a group's editor, header bar and fold button are kept.
+    struct GroupParts
+    {
+        TValueListEditor *&editor;
+        THeaderBar *&header;
+        QPushButton *&fold;
+    };
+    // Appends the groups of a profile's choices: "Video", "Audio" and "Advanced", each
+    // with its default keys.
+    void addProfileGroups(GroupParts video, GroupParts audio, GroupParts advanced, int keyColumnWidth);
     // Ends the column: the groups stay at the top.
     void finish();
 

@@ -1,8 +1,7 @@
 #include "profiles/ui/sizeform.h"
 
-#include "app/ui/mainform.h"
-#include "profiles/ui/valuelisteditor.h"
 #include "shell/strconv.h"
+#include "shell/ui/placedbutton.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +10,6 @@
 #include <QShowEvent>
 
 namespace {
-const QString VideoSize = QStringLiteral("Video Size");
-
 void ShowInformation(QWidget *parent, const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
@@ -20,7 +17,7 @@ void ShowInformation(QWidget *parent, const QString &caption, const QString &tex
 }
 }  // namespace
 
-TSizeForm::TSizeForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm)
+TSizeForm::TSizeForm(TDialogHost *host) : THostedDialog(host)
 {
     setWindowTitle(QStringLiteral("Video Size of output files"));
     setFixedSize(336, 106);
@@ -32,11 +29,9 @@ TSizeForm::TSizeForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm)
     labHeight->setGeometry(24, 62, 50, 17);
     edtHeight = new QLineEdit(this);
     edtHeight->setGeometry(80, 59, 121, 21);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnOK->setGeometry(232, 17, 75, 25);
+    btnOK = PlacedButton(QStringLiteral("&OK"), this, 232, 17);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setGeometry(232, 57, 75, 25);
+    btnCancel = PlacedButton(QStringLiteral("&Cancel"), this, 232, 57);
     connect(btnOK, &QPushButton::clicked, this, &TSizeForm::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TSizeForm::btnCancelClick);
 }
@@ -44,27 +39,14 @@ TSizeForm::TSizeForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm)
 void TSizeForm::setVisible(bool visible)
 {
     // Centred over the main window each time it opens.
-    if (visible && !isVisible() && m_main) {
-        const QRect main = m_main->frameGeometry();
+    if (visible && !isVisible() && host()) {
+        const QRect main = host()->hostWindow()->frameGeometry();
         move(main.center() - QPoint(width() / 2, height() / 2));
     }
     QDialog::setVisible(visible);
 }
 
-void TSizeForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TSizeForm::FormShow()
-{
-    // The main window is disabled so the dialog behaves as a modal one; the dialog, a
-    // window of its own, stays usable.
-    m_main->SetMainInputEnabled(false);
-    edtWidth->setFocus();
-}
+void TSizeForm::FormShow() { edtWidth->setFocus(); }
 
 void TSizeForm::btnOKClick()
 {
@@ -84,23 +66,16 @@ void TSizeForm::btnOKClick()
         return;
     }
     // The texts as typed, not the parsed numbers.
-    m_main->vleVideo->setValue(VideoSize, edtWidth->text() + QLatin1Char('x') + edtHeight->text());
+    if (TDialogHost *h = host())
+        h->setVideoSizeValue(edtWidth->text() + QLatin1Char('x') + edtHeight->text());
     accept();
 }
 
 void TSizeForm::btnCancelClick() { reject(); }
 
-void TSizeForm::done(int result)
-{
-    const bool wasVisible = isVisible();
-    QDialog::done(result);
-    if (wasVisible)
-        FormClose();
-}
-
 void TSizeForm::FormClose()
 {
-    if (m_main->vleVideo->value(VideoSize) == QLatin1String("Custom Size"))
-        m_main->vleVideo->setValue(VideoSize, QStringLiteral("Original Size"));
-    m_main->SetMainInputEnabled(true);
+    TDialogHost *h = host();
+    if (h && h->videoSizeValue() == QLatin1String("Custom Size"))
+        h->setVideoSizeValue(QStringLiteral("Original Size"));
 }

@@ -2,38 +2,28 @@
 // TSizeForm: "Video Size of output files", the custom video size dialog. It opens when
 // "Custom Size" is picked for the main window's "Video Size" and turns a width and a height
 // into a size such as "640x480" in that row. While it shows, the main window is disabled.
-#include <QDialog>
+#include "shell/ui/dialoghost.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TMainForm;
 
-class TSizeForm : public QDialog
+class TSizeForm : public THostedDialog
 {
     Q_OBJECT
 public:
-    explicit TSizeForm(TMainForm *mainForm);
+    explicit TSizeForm(TDialogHost *host);
+    void setVisible(bool visible) override;
 
-    QLabel *labWidth = nullptr;
-    QLabel *labHeight = nullptr;
-    QLineEdit *edtWidth = nullptr;
-    QLineEdit *edtHeight = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
+    QLabel *labWidth = nullptr, *labHeight = nullptr;
+    QLineEdit *edtWidth = nullptr, *edtHeight = nullptr;
+    QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 
-    void FormShow();
-    // Every way of closing passes here (OK, Cancel, Escape, the title bar's button).
-    void FormClose();
     void btnOKClick();
     void btnCancelClick();
 
-    void setVisible(bool visible) override;
-    void done(int result) override;
-
 protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    TMainForm *m_main;
+    void FormShow() override;
+    // Every way of closing passes here (OK, Cancel, Escape, the title bar's button).
+    void FormClose() override;
 };

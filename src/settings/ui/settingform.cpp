@@ -1,12 +1,12 @@
 #include "settings/ui/settingform.h"
 
-#include "app/ui/mainform.h"
 #include "profiles/newinifile.h"
 #include "profiles/ui/editorstack.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "shell/apperror.h"
 #include "shell/ui/drawnicons.h"
 #include "shell/ui/folderpicker.h"
+#include "shell/ui/placedbutton.h"
 #include "shell/ui/reporterrors.h"
 #include "tasks/taskrecord.h"
 
@@ -38,16 +38,22 @@ void fitHeight(TValueListEditor *editor)
 {
     editor->rows()->setHeight((EditorRows::RowHeight + 1) * editor->rows()->shownRowCount());
 }
+
+// A label in the first column and a field of its own width after it, the rest of the
+// row empty.
+void addLabelledField(QGridLayout *grid, int row, QLabel *label, QWidget *field)
+{
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->addWidget(field);
+    fieldRow->addStretch(1);
+    grid->addWidget(label, row, 0);
+    grid->addLayout(fieldRow, row, 1, 1, 2);
+}
 }  // namespace
 
-TSettingForm::TSettingForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm), m_layout(mainForm->Layout)
+TSettingForm::TSettingForm(TDialogHost *host) : THostedDialog(host), m_layout(host->hostLayout())
 {
-    setWindowTitle(QStringLiteral("Settings"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
-    setFixedSize(391, 498);
+    MakeFixedDialog(QStringLiteral("Settings"), 391, 498);
 
     pgcSetting = new QTabWidget(this);
     pgcSetting->setGeometry(4, 4, 383, 452);
@@ -59,13 +65,10 @@ TSettingForm::TSettingForm(TMainForm *mainForm) : QDialog(mainForm), m_main(main
     // (three editors) is made when first needed (BuildProfilesPage).
     buildGeneralPage();
 
-    btnDefault = new QPushButton(QStringLiteral("&Load Default"), this);
-    btnDefault->setGeometry(8, 464, 95, 25);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnOK->setGeometry(220, 464, 75, 25);
+    btnDefault = PlacedButton(QStringLiteral("&Load Default"), this, 8, 464, 95);
+    btnOK = PlacedButton(QStringLiteral("&OK"), this, 220, 464);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setGeometry(305, 464, 75, 25);
+    btnCancel = PlacedButton(QStringLiteral("&Cancel"), this, 305, 464);
 
     RunSaveDialog = [](QFileDialog &dialog) {
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
@@ -95,10 +98,8 @@ void TSettingForm::BuildProfilesPage()
     connect(vleAudio, &TValueListEditor::mousePressed, this, &TSettingForm::vleAudioMouseDown);
     connect(vleAdvanced, &TValueListEditor::mousePressed, this, &TSettingForm::vleAdvancedMouseDown);
     // The chooser lists the main window's profiles, nothing chosen yet.
-    if (m_main) {
-        for (int i = 0; i < m_main->cmbProfile->count(); ++i)
-            cmbProfile->addItem(m_main->cmbProfile->itemText(i));
-    }
+    if (host())
+        cmbProfile->addItems(host()->profileNames());
     cmbProfile->setCurrentIndex(-1);
 }
 
@@ -130,11 +131,7 @@ void TSettingForm::buildGeneralPage()
     labSyn = new QLabel(QStringLiteral("Synchronization Mode:"), tabGeneral);
     cmbSyn = new QComboBox(tabGeneral);
     cmbSyn->addItems({QStringLiteral("Auto"), QStringLiteral("Force Mode"), QStringLiteral("Progressive Mode")});
-    auto *synRow = new QHBoxLayout;
-    synRow->addWidget(cmbSyn);
-    synRow->addStretch(1);
-    grid->addWidget(labSyn, 1, 0);
-    grid->addLayout(synRow, 1, 1, 1, 2);
+    addLabelledField(grid, 1, labSyn, cmbSyn);
 
     chkOpenDir = new QCheckBox(QStringLiteral("Open the output directory when the task is completed. "), tabGeneral);
     chkExit = new QCheckBox(QStringLiteral("Exit the program when the task is completed."), tabGeneral);
@@ -155,11 +152,7 @@ void TSettingForm::buildGeneralPage()
     spnJobs = new QSpinBox(tabGeneral);
     spnJobs->setRange(1, MaxSimultaneousConversions());
     spnJobs->setToolTip(QStringLiteral("How many files are converted at the same time, each by its own encoder."));
-    auto *jobsRow = new QHBoxLayout;
-    jobsRow->addWidget(spnJobs);
-    jobsRow->addStretch(1);
-    grid->addWidget(labJobs, 6, 0);
-    grid->addLayout(jobsRow, 6, 1, 1, 2);
+    addLabelledField(grid, 6, labJobs, spnJobs);
     chkVerify = new QCheckBox(QStringLiteral("Check each output by decoding it"), tabGeneral);
     chkVerify->setToolTip(QStringLiteral("After a file is converted it is decoded once more, whole; a file that does "
                                          "not decode is reported as failed. Converting takes longer."));
@@ -189,12 +182,8 @@ void TSettingForm::buildProfilesPage()
     // Only the small buttons fold here; a double-click on a header bar does nothing.
     auto *stack = new TEditorStack(tabProfiles);
     sbxProfile = stack;
-    vleVideo = stack->addGroup(QStringLiteral("Video"), DefaultVideoKeys(), &panVideo, kKeyColumnWidth);
-    vleAudio = stack->addGroup(QStringLiteral("Audio"), DefaultAudioKeys(), &panAudio, kKeyColumnWidth);
-    vleAdvanced = stack->addGroup(QStringLiteral("Advanced"), DefaultAdvancedKeys(), &panAdvanced, kKeyColumnWidth);
-    btnVideo = panVideo->foldButton();
-    btnAudio = panAudio->foldButton();
-    btnAdvanced = panAdvanced->foldButton();
+    stack->addProfileGroups({vleVideo, panVideo, btnVideo}, {vleAudio, panAudio, btnAudio},
+                            {vleAdvanced, panAdvanced, btnAdvanced}, kKeyColumnWidth);
     stack->finish();
     column->addWidget(sbxProfile, 1);
 }
@@ -241,31 +230,10 @@ void TSettingForm::setGeneralSettings(const GeneralSettings &s)
 
 void TSettingForm::FormCreate() { ReportErrors([this] { LoadSettings(); }); }
 
-void TSettingForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TSettingForm::done(int result)
-{
-    QDialog::done(result);
-    FormClose();
-}
-
 void TSettingForm::FormShow()
 {
-    if (!m_main)
-        return;
-    m_main->SetMainInputEnabled(false);
-    edtOutputDir->setText(m_main->edtOutputdir->text());
-}
-
-void TSettingForm::FormClose()
-{
-    if (m_main)
-        m_main->SetMainInputEnabled(true);
+    if (host())
+        edtOutputDir->setText(host()->outputFolderText());
 }
 
 void TSettingForm::LoadSettings()
@@ -302,16 +270,16 @@ void TSettingForm::btnDefaultClick()
 void TSettingForm::btnOKClick()
 {
     const bool saved = ReportErrors([this] {
-        if (m_main)
-            m_main->edtOutputdir->setText(edtOutputDir->text());
+        if (host())
+            host()->setOutputFolderText(edtOutputDir->text());
         SaveSettings();
         // A shipped profile of an installed program is written as the user's copy.
         const QString path = ProfilePath();
         if (ProfileFileExists(path))
             ::SaveEditorsToUserProfile(m_layout, path, editors());
         // The main window shows the profile just written: it reloads it.
-        if (m_main && m_main->cmbProfile->currentText() == cmbProfile->currentText())
-            m_main->cmbProfileChange();
+        if (host() && host()->currentProfileName() == cmbProfile->currentText())
+            host()->reloadProfile();
     });
     // A failed save keeps the dialog open, so the user sees that nothing was kept.
     if (saved)

@@ -5,9 +5,8 @@
 #include "profiles/profiles.h"
 #include "settings/preferences.h"
 #include "shell/applayout.h"
+#include "shell/ui/dialoghost.h"
 
-#include <QDialog>
-#include <QPointer>
 #include <functional>
 
 class QCheckBox;
@@ -22,15 +21,14 @@ class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
-class TMainForm;
 class THeaderBar;
 class TValueListEditor;
 
-class TSettingForm : public QDialog
+class TSettingForm : public THostedDialog
 {
     Q_OBJECT
 public:
-    explicit TSettingForm(TMainForm *mainForm);
+    explicit TSettingForm(TDialogHost *host);
 
     // ---- controls
     QTabWidget *pgcSetting = nullptr;
@@ -41,12 +39,9 @@ public:
     QLineEdit *edtOutputDir = nullptr;
     QToolButton *sbtnBrowse = nullptr;
     QComboBox *cmbSyn = nullptr;
-    QCheckBox *chkOpenDir = nullptr;
-    QCheckBox *chkExit = nullptr;
-    QCheckBox *chkTurnoff = nullptr;
+    QCheckBox *chkOpenDir = nullptr, *chkExit = nullptr, *chkTurnoff = nullptr;
     QGroupBox *gpbOverwrite = nullptr;
-    QRadioButton *rdbOverWrite = nullptr;
-    QRadioButton *rdbRename = nullptr;
+    QRadioButton *rdbOverWrite = nullptr, *rdbRename = nullptr;
     QLabel *labJobs = nullptr;
     QSpinBox *spnJobs = nullptr;  // "Simultaneous conversions"
     QCheckBox *chkVerify = nullptr;  // "Check each output by decoding it"
@@ -81,8 +76,6 @@ public:
 
     // ---- handlers
     void FormCreate();
-    void FormShow();
-    void FormClose();
     void btnOKClick();
     void btnCancelClick();
     void btnDefaultClick();
@@ -112,12 +105,10 @@ public:
     void setVisible(bool visible) override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FormShow() override;
 
 private:
     void buildGeneralPage();
     void buildProfilesPage();
-    QPointer<TMainForm> m_main;
     AppLayout m_layout;
 };

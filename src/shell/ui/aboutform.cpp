@@ -1,8 +1,8 @@
 #include "shell/ui/aboutform.h"
 
-#include "app/ui/mainform.h"
 #include "shell/product.h"
 #include "shell/ui/drawnicons.h"
+#include "shell/ui/placedbutton.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -31,14 +31,9 @@ namespace {
 void openTarget(const QString &target) { QDesktopServices::openUrl(QUrl(target)); }
 }  // namespace
 
-TAboutForm::TAboutForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm)
+TAboutForm::TAboutForm(TDialogHost *host) : THostedDialog(host)
 {
-    setWindowTitle(QStringLiteral("About"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
-    setFixedSize(503, 290);
+    MakeFixedDialog(QStringLiteral("About"), 503, 290);
 
     // Upper band: the picture and the program's texts on the window colour.
     auto *upper = new QFrame(this);
@@ -73,28 +68,24 @@ TAboutForm::TAboutForm(TMainForm *mainForm) : QDialog(mainForm), m_main(mainForm
     labMore = new TLinkLabel(QStringLiteral("(More)"), this);
     labMore->adjustSize();
     labMore->move(labMoreCaption->x() + labMoreCaption->width() + 6, 162);
-    Label8 = new TLinkLabel(QString(), this);
-    Label8->setGeometry(36, 184, 300, 16);
-    Label9 = new TLinkLabel(QString(), this);
-    Label9->setGeometry(36, 202, 300, 16);
-    Label10 = new TLinkLabel(QString(), this);
-    Label10->setGeometry(36, 220, 300, 16);
-    btnTech = new QPushButton(QStringLiteral("Tech Support"), this);
-    btnTech->setGeometry(20, 252, 95, 25);
-    btnSales = new QPushButton(QStringLiteral("Sales Support"), this);
-    btnSales->setGeometry(125, 252, 95, 25);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnOK->setGeometry(408, 252, 75, 25);
+    // The related products, a link each, one under the other.
+    TLinkLabel **related[] = {&Label8, &Label9, &Label10};
+    for (int i = 0; i < 3; ++i) {
+        TLinkLabel *label = *related[i] = new TLinkLabel(QString(), this);
+        label->setGeometry(36, 184 + 18 * i, 300, 16);
+        connect(label, &TLinkLabel::clicked, this, [i] { openTarget(Product::RelatedPages.value(i)); });
+    }
+    btnTech = PlacedButton(QStringLiteral("Tech Support"), this, 20, 252, 95);
+    btnSales = PlacedButton(QStringLiteral("Sales Support"), this, 125, 252, 95);
+    btnOK = PlacedButton(QStringLiteral("&OK"), this, 408, 252);
     btnOK->setDefault(true);
 
-    connect(btnOK, &QPushButton::clicked, this, &TAboutForm::btnOKClick);
-    connect(labWebsite, &TLinkLabel::clicked, this, &TAboutForm::labWebsiteClick);
-    connect(labMore, &TLinkLabel::clicked, this, &TAboutForm::labMoreClick);
-    connect(btnTech, &QPushButton::clicked, this, &TAboutForm::btnTechClick);
-    connect(btnSales, &QPushButton::clicked, this, &TAboutForm::btnSalesClick);
-    connect(Label8, &TLinkLabel::clicked, this, &TAboutForm::Label8Click);
-    connect(Label9, &TLinkLabel::clicked, this, &TAboutForm::Label9Click);
-    connect(Label10, &TLinkLabel::clicked, this, &TAboutForm::Label10Click);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::close);
+    // Each link opens its page, each support button a mail to its box.
+    connect(labWebsite, &TLinkLabel::clicked, this, [this] { openTarget(labWebsite->text()); });
+    connect(labMore, &TLinkLabel::clicked, this, [] { openTarget(Product::WebSite); });
+    connect(btnTech, &QPushButton::clicked, this, [] { openTarget(QStringLiteral("mailto:") + Product::SupportMail); });
+    connect(btnSales, &QPushButton::clicked, this, [] { openTarget(QStringLiteral("mailto:") + Product::SalesMail); });
     FormCreate();
 }
 
@@ -102,7 +93,7 @@ void TAboutForm::FormCreate()
 {
     // Set once: the labels are not refreshed when the dialog is shown again.
     labProgramName->setText(Product::Name);
-    labVersion->setText(QStringLiteral("Version ") + (m_main ? m_main->VersionText : Product::DefaultVersion));
+    labVersion->setText(QStringLiteral("Version ") + (host() ? host()->hostVersionText() : Product::DefaultVersion));
     labCopyright->setText(QStringLiteral("Copyright (C) %1 %2.\nAll rights reserved.").arg(Product::Years, Product::Maker));
     labWebsite->setText(Product::WebSite);
     Label8->setText(Product::RelatedNames.value(0));
@@ -110,36 +101,3 @@ void TAboutForm::FormCreate()
     Label10->setText(Product::RelatedNames.value(2));
 }
 
-void TAboutForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TAboutForm::done(int result)
-{
-    QDialog::done(result);
-    FormClose();
-}
-
-void TAboutForm::FormShow()
-{
-    if (m_main)
-        m_main->SetMainInputEnabled(false);
-}
-
-void TAboutForm::FormClose()
-{
-    if (m_main)
-        m_main->SetMainInputEnabled(true);
-}
-
-void TAboutForm::btnOKClick() { close(); }
-void TAboutForm::labWebsiteClick() { openTarget(labWebsite->text()); }
-void TAboutForm::labMoreClick() { openTarget(Product::WebSite); }
-void TAboutForm::btnTechClick() { openTarget(QStringLiteral("mailto:") + Product::SupportMail); }
-void TAboutForm::btnSalesClick() { openTarget(QStringLiteral("mailto:") + Product::SalesMail); }
-void TAboutForm::Label8Click() { openTarget(Product::RelatedPages.value(0)); }
-void TAboutForm::Label9Click() { openTarget(Product::RelatedPages.value(1)); }
-void TAboutForm::Label10Click() { openTarget(Product::RelatedPages.value(2)); }

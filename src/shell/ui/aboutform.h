@@ -1,12 +1,11 @@
 #pragma once
 // TAboutForm: the about dialog: the program's name, version and rights notice, and
 // links to the maker's web site, the support mailboxes and three related products.
-#include <QDialog>
+#include "shell/ui/dialoghost.h"
+
 #include <QLabel>
-#include <QPointer>
 
 class QPushButton;
-class TMainForm;
 
 // A label that acts as a link: blue, hand cursor, clicked on a left-button release.
 class TLinkLabel : public QLabel
@@ -21,11 +20,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
-class TAboutForm : public QDialog
+class TAboutForm : public THostedDialog
 {
     Q_OBJECT
 public:
-    explicit TAboutForm(TMainForm *mainForm);
+    explicit TAboutForm(TDialogHost *host);
 
     QLabel *imgLogo = nullptr;
     QLabel *labProgramName = nullptr, *labVersion = nullptr, *labCopyright = nullptr;
@@ -35,21 +34,4 @@ public:
     QPushButton *btnTech = nullptr, *btnSales = nullptr, *btnOK = nullptr;
 
     void FormCreate();
-    void FormShow();
-    void FormClose();
-    void btnOKClick();
-    void labWebsiteClick();
-    void labMoreClick();
-    void btnTechClick();
-    void btnSalesClick();
-    void Label8Click();
-    void Label9Click();
-    void Label10Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
-
-private:
-    QPointer<TMainForm> m_main;
 };

@@ -1,11 +1,15 @@
 #include "shell/ui/processform.h"
 
+#include "shell/ui/placedbutton.h"
+
+#include <QDialog>
 #include <QPushButton>
 
-TProcessForm::TProcessForm(QWidget *mainForm) : QDialog(mainForm)
+QDialog *MakeProcessForm(QWidget *mainForm)
 {
-    setWindowTitle(QStringLiteral("Process"));
-    setFixedSize(650, 287);
-    btnStop = new QPushButton(QStringLiteral("Stop"), this);
-    btnStop->setGeometry(560, 250, 75, 25);
+    auto *form = new QDialog(mainForm);
+    form->setWindowTitle(QStringLiteral("Process"));
+    form->setFixedSize(650, 287);
+    PlacedButton(QStringLiteral("Stop"), form, 560, 250)->setObjectName(QStringLiteral("btnStop"));
+    return form;
 }

@@ -1,13 +1,7 @@
 #pragma once
-// TProcessForm: a small window with a "Stop" button, created with the others and never shown.
-#include <QDialog>
+// The process window: a small window with a "Stop" button, created with the others and
+// never shown.
+class QDialog;
+class QWidget;
 
-class QPushButton;
-
-class TProcessForm : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit TProcessForm(QWidget *mainForm);
-    QPushButton *btnStop = nullptr;
-};
+QDialog *MakeProcessForm(QWidget *mainForm);

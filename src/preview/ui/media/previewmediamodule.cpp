@@ -60,15 +60,8 @@ public:
 
     Playback playback() const override
     {
-        switch (m_player->playbackState()) {
-        case QMediaPlayer::PlayingState:
-            return Playing;
-        case QMediaPlayer::PausedState:
-            return Paused;
-        case QMediaPlayer::StoppedState:
-            break;
-        }
-        return Stopped;
+        const QMediaPlayer::PlaybackState state = m_player->playbackState();
+        return state == QMediaPlayer::PlayingState ? Playing : state == QMediaPlayer::PausedState ? Paused : Stopped;
     }
 
     Status status() const override

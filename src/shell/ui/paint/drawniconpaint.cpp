@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -178,77 +179,64 @@ void drawVideo(QPainter &p)
     p.drawPolygon(QPolygonF({QPointF(20, 19), QPointF(30, 24), QPointF(20, 29)}));
 }
 
-void draw(QPainter &p, DrawnIcon kind)
+void drawAddFile(QPainter &p)
 {
-    switch (kind) {
-    case DrawnIcon::AddFile:
-        drawPage(p);
-        drawPlusBadge(p);
-        break;
-    case DrawnIcon::AddFolder:
-        drawFolder(p, false);
-        drawPlusBadge(p);
-        break;
-    case DrawnIcon::Up:
-    case DrawnIcon::Down:
-        drawArrow(p, kind == DrawnIcon::Up);
-        break;
-    case DrawnIcon::Remove:
-        drawDisc(p, Red, RedEdge);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(12, 20.5, 24, 7), 1.5, 1.5);
-        break;
-    case DrawnIcon::Clear:
-        drawBin(p);
-        break;
-    case DrawnIcon::Play:
-        fillPath(p, polygon({{13, 7}, {41, 24}, {13, 41}}), Green, GreenEdge);
-        break;
-    case DrawnIcon::Stop: {
-        QPainterPath square;
-        square.addRoundedRect(QRectF(10, 10, 28, 28), 3, 3);
-        fillPath(p, square, Red, RedEdge);
-        break;
-    }
-    case DrawnIcon::Pause: {
-        QPainterPath bars;
-        bars.addRoundedRect(QRectF(11, 9, 10, 30), 2, 2);
-        bars.addRoundedRect(QRectF(27, 9, 10, 30), 2, 2);
-        fillPath(p, bars, Blue, BlueEdge);
-        break;
-    }
-    case DrawnIcon::Settings:
-        drawGear(p);
-        break;
-    case DrawnIcon::About:
-        drawInfo(p);
-        break;
-    case DrawnIcon::Help:
-        drawQuestion(p);
-        break;
-    case DrawnIcon::Folder:
-        drawFolder(p, true);
-        break;
-    case DrawnIcon::Video:
-        drawVideo(p);
-        break;
-    case DrawnIcon::Warning:
-        drawWarning(p);
-        break;
-    case DrawnIcon::Critical:
-        drawCritical(p);
-        break;
-    case DrawnIcon::More: {
-        QPen pen(QColor(70, 70, 70), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        for (qreal x : {12.0, 26.0})
-            p.drawPolyline(QPolygonF({QPointF(x, 12), QPointF(x + 10, 24), QPointF(x, 36)}));
-        break;
-    }
-    }
+    drawPage(p);
+    drawPlusBadge(p);
 }
+
+void drawAddFolder(QPainter &p)
+{
+    drawFolder(p, false);
+    drawPlusBadge(p);
+}
+
+void drawUp(QPainter &p) { drawArrow(p, true); }
+void drawDown(QPainter &p) { drawArrow(p, false); }
+void drawOpenFolder(QPainter &p) { drawFolder(p, true); }
+
+void drawRemove(QPainter &p)
+{
+    drawDisc(p, Red, RedEdge);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(12, 20.5, 24, 7), 1.5, 1.5);
+}
+
+void drawPlay(QPainter &p) { fillPath(p, polygon({{13, 7}, {41, 24}, {13, 41}}), Green, GreenEdge); }
+
+void drawStop(QPainter &p)
+{
+    QPainterPath square;
+    square.addRoundedRect(QRectF(10, 10, 28, 28), 3, 3);
+    fillPath(p, square, Red, RedEdge);
+}
+
+void drawPause(QPainter &p)
+{
+    QPainterPath bars;
+    bars.addRoundedRect(QRectF(11, 9, 10, 30), 2, 2);
+    bars.addRoundedRect(QRectF(27, 9, 10, 30), 2, 2);
+    fillPath(p, bars, Blue, BlueEdge);
+}
+
+void drawMore(QPainter &p)
+{
+    QPen pen(QColor(70, 70, 70), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    for (qreal x : {12.0, 26.0})
+        p.drawPolyline(QPolygonF({QPointF(x, 12), QPointF(x + 10, 24), QPointF(x, 36)}));
+}
+
+// Each icon's drawing, in the order of DrawnIcon.
+using IconPainter = void (*)(QPainter &);
+const IconPainter IconPainters[] = {drawAddFile, drawAddFolder,  drawUp,    drawDown, drawRemove,  drawBin,
+                                    drawPlay,    drawStop,       drawPause, drawGear, drawInfo,    drawQuestion,
+                                    drawOpenFolder, drawVideo,   drawMore,  drawWarning, drawCritical};
+static_assert(std::size(IconPainters) == static_cast<size_t>(DrawnIcon::Critical) + 1, "one drawing per icon");
+
+void draw(QPainter &p, DrawnIcon kind) { IconPainters[static_cast<size_t>(kind)](p); }
 
 }  // namespace
 

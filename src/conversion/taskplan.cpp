@@ -1,0 +1,42 @@
+#include "conversion/taskplan.h"
+
+#include "conversion/encoderargs.h"
+#include "tasks/tasklist.h"
+
+TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names,
+                  const MediaInfo *media)
+{
+    TaskPlan plan;
+    plan.Output = ReserveOutput(config, task, row, names);
+    const CutOptionTexts cut = TaskCutOptions(task);
+    plan.InputOptions = cut.input;
+    plan.Options = config.RunOptions + cut.output;
+    plan.InputWords = SplitOptionWords(plan.InputOptions);
+    plan.OptionWords = SplitOptionWords(plan.Options);
+    if (media) {
+        plan.Media = PlanConversion(*media, plan.OptionWords, config.OutputExt, EncoderPathArg(task.SourceFile));
+        if (!plan.Media.Refused) {
+            plan.OptionWords = plan.Media.Options;
+            plan.Options = OptionWordsText(plan.OptionWords);
+        }
+    }
+    if (const auto refused = config.RefusedTasks.constFind(row); refused != config.RefusedTasks.constEnd()) {
+        plan.Media.Refused = true;
+        plan.Media.Reason = *refused;
+    }
+    plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.InputOptions, plan.Options, plan.Output);
+    return plan;
+}
+
+QMap<int, QString> RefusedRows(const TaskList &tasks, const QString &runOptions, const QString &outputExt)
+{
+    QMap<int, QString> refused;
+    const QStringList words = SplitOptionWords(runOptions);
+    for (int i = 0; i < tasks.count(); ++i) {
+        const auto media = CachedMediaInfo(tasks.cell(i, ColCaption));
+        const QString reason = media ? PlanRefusal(*media, words, outputExt) : QString();
+        if (!reason.isEmpty())
+            refused.insert(i, reason);
+    }
+    return refused;
+}
