@@ -213,6 +213,10 @@ private Q_SLOTS:
         QFETCH(bool, emptied);
         auto s = setup({QStringLiteral("IN")});
         TMainForm &f = *s->form;
+        // One probe at a time from the second batch on: more rows come after the Start while
+        // the add still has files to describe (with two probes the last rows can come with
+        // the add's end, which starts the run).
+        f.Intake->maxProbes = 1;
         const QList<QToolButton *> commands{f.tbtnUp, f.tbtnDown, f.tbtnRemove, f.tbtnClear, f.tbtnStart};
         const auto enabled = [&commands] {
             QList<bool> out;
