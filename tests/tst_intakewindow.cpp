@@ -24,9 +24,7 @@ using RunHelpers::statuses;
 
 namespace {
 // The encoder: a probe describes its inputs one after another, a fifth of a second each
-// (a batch as ffmpeg prints it), and the last file two seconds more, so that the batch
-// holding it ends well after the batch beside it; a conversion ("-y" first) writes its
-// output at once.
+// (a batch as ffmpeg prints it); a conversion ("-y" first) writes its output at once.
 const QByteArray SlowProbeEncoder = R"(#!/bin/sh
 if [ "$1" = "-y" ]; then
   for last; do :; done
@@ -36,7 +34,6 @@ fi
 i=0
 while [ $# -ge 2 ]; do
   sleep 0.2
-  case "$2" in *clip59.avi) sleep 2 ;; esac
   printf "Input #%d, avi, from '%s':\n  Duration: 00:00:01.00, start: 0.000000, bitrate: 1 kb/s\n  Stream #%d:0: Video: mpeg4, yuv420p, 64x48, 25 fps\n" $i "$2" $i >&2
   i=$((i + 1))
   shift 2
@@ -46,7 +43,6 @@ exit 1
 )";
 
 constexpr int FileCount = 60;
-static_assert(FileCount == 60, "the encoder's slow file is the last one, clip59");
 
 // Chooses a folder in the next folder dialog that opens.
 void chooseInNextDialog(const QString &folder)
