@@ -31,10 +31,15 @@ using Start = QHash<QByteArray, double>;
 
 QString platform = QStringLiteral("offscreen");
 
+// The size of the program's first window ("WxH"), given to the reference windows.
+QString windowSize = QStringLiteral("790x505");
+
 Start startOnce(const QString &program, const QStringList &args)
 {
     const QList<QByteArray> w = Bench::runForFigures(
-        program, args, platform, 60000, {{QStringLiteral("BENCH_IDLE_MS"), QStringLiteral("1000")}}, true);
+        program, args, platform, 60000,
+        {{QStringLiteral("BENCH_IDLE_MS"), QStringLiteral("1000")}, {QStringLiteral("BENCH_WINDOW_SIZE"), windowSize}},
+        true);
     Start s;
     for (int i = 0; i + 1 < w.size(); i += 2)
         s.insert(w[i], w[i + 1].toDouble());
@@ -77,8 +82,13 @@ int main(int argc, char *argv[])
         {"QMainWindow, text widgets:", Bench::benchDir() + QStringLiteral("bench_startup_text"), {}, {}},
     };
     enum { Program, Bare, PlainText, TextWidgets };
+    // Warm-up: the libraries into the page cache; the program's window tells its size,
+    // which the reference windows then take.
+    const Start first = startOnce(sides[Program].program, sides[Program].args);
+    if (first.value("width") > 0 && first.value("height") > 0)
+        windowSize = QStringLiteral("%1x%2").arg(int(first.value("width"))).arg(int(first.value("height")));
     for (const Side &side : sides)
-        startOnce(side.program, side.args);  // warm-up: the libraries into the page cache
+        startOnce(side.program, side.args);
 
     // The ratios of each round: program/reference, wall and CPU.
     std::vector<double> wallPlain, cpuPlain, wallText, cpuText, wallBare;
@@ -103,8 +113,9 @@ int main(int argc, char *argv[])
         cpuText.push_back(o["cpu_ms"] / round[TextWidgets]["cpu_ms"]);
         wallBare.push_back(o["spawn_ms"] / round[Bare]["spawn_ms"]);
     }
-    std::printf("%d starts each, %s; medians, from the process's start to its window shown and painted\n", starts,
-                qPrintable(platform));
+    std::printf("%d starts each, %s, every window %s; medians, from the process's start to its window shown and "
+                "painted\n",
+                starts, qPrintable(platform), qPrintable(windowSize));
     for (const Side &side : sides) {
         const double inMain = side.median("main_ms"), appMs = side.median("app_ms"),
                      windowsMs = side.median("windows_ms");

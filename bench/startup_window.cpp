@@ -96,10 +96,11 @@ protected:
                 const qint64 spawn = qEnvironmentVariableIsSet("BENCH_SPAWN_NS")
                                          ? qgetenv("BENCH_SPAWN_NS").toLongLong()
                                          : m_mainNs;
+                const QWindow *window = static_cast<QWindow *>(parent());
                 std::printf("spawn_ms %.2f main_ms %.2f app_ms %.2f windows_ms %.2f cpu_ms %.2f "
-                            "windows_cpu_ms %.2f\n",
+                            "windows_cpu_ms %.2f width %d height %d\n",
                             (now - spawn) / 1e6, (now - m_mainNs) / 1e6, (m_appNs - m_mainNs) / 1e6,
-                            (m_windowsNs - m_appNs) / 1e6, cpuMs(), m_windowsCpuMs);
+                            (m_windowsNs - m_appNs) / 1e6, cpuMs(), m_windowsCpuMs, window->width(), window->height());
                 std::fflush(stdout);
                 if (afterShown) {
                     afterShown(spawn);
@@ -132,7 +133,10 @@ int main(int argc, char *argv[])
     const qint64 appNs = Bench::monotonicNs();
     const double appCpuMs = cpuMs();
     auto window = std::make_unique<QMainWindow>();
-    window->resize(790, 505);
+    // As large as the program's first window (BENCH_WINDOW_SIZE, "WxH"): the same pixels
+    // to fill and paint.
+    const QList<QByteArray> size = qgetenv("BENCH_WINDOW_SIZE").split('x');
+    window->resize(size.size() == 2 ? size[0].toInt() : 790, size.size() == 2 ? size[1].toInt() : 505);
 #ifdef TEXT_WINDOW
     auto *bar = window->addToolBar(QStringLiteral("Tools"));
     for (const char *name : {"Add Files", "Add Folder", "Up", "Down", "Remove", "Clear", "Start", "Stop", "Settings",
