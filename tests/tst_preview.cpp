@@ -322,10 +322,18 @@ private Q_SLOTS:
         TMainForm *f = create({file});
         f->sbtnPlay->click();
         QVERIFY(f->Preview->VideoWindow1);
-        QSignalSpy frames(f->Preview->VideoWindow1->videoSink(), &QVideoSink::videoFrameChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), Slow);
+        // A frame may reach the sink before the spy listens (the player's threads deliver
+        // them): the sink's own frame counts too, with the state and error when none comes.
+        QVideoSink *sink = f->Preview->VideoWindow1->videoSink();
+        QSignalSpy frames(sink, &QVideoSink::videoFrameChanged);
+        QTRY_VERIFY2_WITH_TIMEOUT(!frames.isEmpty() || sink->videoFrame().isValid(),
+                                  qPrintable(QStringLiteral("status %1, error \"%2\"")
+                                                 .arg(f->Preview->FilterGraph->mediaStatus())
+                                                 .arg(f->Preview->FilterGraph->errorString())),
+                                  Slow);
+        const QVideoFrame frame = frames.isEmpty() ? sink->videoFrame() : frames.last().at(0).value<QVideoFrame>();
         const QStringList size = clip.size.split(QLatin1Char('x'));
-        QCOMPARE(frames.last().at(0).value<QVideoFrame>().size(), QSize(size[0].toInt(), size[1].toInt()));
+        QCOMPARE(frame.size(), QSize(size[0].toInt(), size[1].toInt()));
         QTRY_VERIFY2_WITH_TIMEOUT(f->TrackBar->maximum() > 0,
                                   qPrintable(QStringLiteral("duration %1 ms, position %2 ms, status %3")
                                                  .arg(f->Preview->FilterGraph->duration())
