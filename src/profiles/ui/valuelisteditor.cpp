@@ -305,7 +305,7 @@ QRegion TValueListEditor::visualRegionForSelection(const QItemSelection &selecti
 
 QSize TValueListEditor::viewportSizeHint() const
 {
-    return QSize(m_keyWidth + 105, m_model.rowCount() * (EditorRows::RowHeight + 1));
+    return QSize(m_keyWidth + ValueWidthHint, m_model.rowCount() * (EditorRows::RowHeight + 1));
 }
 
 void TValueListEditor::paintEvent(QPaintEvent *event)

@@ -44,6 +44,7 @@ public:
     static constexpr QRgb GreyText = 0xC0C0C0;        // value of a read-only plain row
     static constexpr QRgb CurrentKeyBlue = 0x316AC5;  // key of the current row while focused
     static constexpr int DropDownWidth = 16;          // the drop-down button of a pick-list cell
+    static constexpr int ValueWidthHint = 105;        // the value column's width the editor asks for
 
     explicit TValueListEditor(QWidget *parent = nullptr);
 
