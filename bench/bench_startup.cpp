@@ -7,7 +7,8 @@
 // times as a fresh process, in rotating order. Each start is timed from the moment this
 // benchmark starts the process to the moment the window's first expose has been handled,
 // in wall time and in the CPU time the process used until then (its libraries' loading
-// included); the medians and their ratios are printed. Each process then idles for a
+// included); the medians and their ratios are printed. The same is printed for the moment
+// the window is mapped: its first expose arrives, before the window paints anything. Each process then idles for a
 // second and reports its peak resident memory, whose medians and ratio are printed too.
 //
 // The platform is "offscreen" unless "xcb" is given: then the windows are mapped on the X
@@ -91,7 +92,7 @@ int main(int argc, char *argv[])
         startOnce(side.program, side.args);
 
     // The ratios of each round: program/reference, wall and CPU.
-    std::vector<double> wallPlain, cpuPlain, wallText, cpuText, wallBare;
+    std::vector<double> wallPlain, cpuPlain, wallText, cpuText, wallBare, mappedWallPlain, mappedCpuPlain;
     const int n = static_cast<int>(sides.size());
     for (int i = 0; i < starts; ++i) {
         std::vector<Start> round(n);
@@ -112,6 +113,8 @@ int main(int argc, char *argv[])
         wallText.push_back(o["spawn_ms"] / round[TextWidgets]["spawn_ms"]);
         cpuText.push_back(o["cpu_ms"] / round[TextWidgets]["cpu_ms"]);
         wallBare.push_back(o["spawn_ms"] / round[Bare]["spawn_ms"]);
+        mappedWallPlain.push_back(o["mapped_ms"] / round[PlainText]["mapped_ms"]);
+        mappedCpuPlain.push_back(o["mapped_cpu_ms"] / round[PlainText]["mapped_cpu_ms"]);
     }
     std::printf("%d starts each, %s, every window %s; medians, from the process's start to its window shown and "
                 "painted\n",
@@ -131,6 +134,15 @@ int main(int argc, char *argv[])
                 "%.3f); goal <= 1.15 for both\n",
                 ratio(PlainText, "spawn_ms"), Bench::median(wallPlain), ratio(PlainText, "cpu_ms"),
                 Bench::median(cpuPlain));
+    std::printf("until mapped (the first expose arrives, before any paint): program %.1f ms, CPU %.1f ms; plain "
+                "text window %.1f ms, CPU %.1f ms; text widgets window %.1f ms, CPU %.1f ms\n",
+                sides[Program].median("mapped_ms"), sides[Program].median("mapped_cpu_ms"),
+                sides[PlainText].median("mapped_ms"), sides[PlainText].median("mapped_cpu_ms"),
+                sides[TextWidgets].median("mapped_ms"), sides[TextWidgets].median("mapped_cpu_ms"));
+    std::printf("program/plain text window until mapped: wall %.3f (median of the rounds %.3f), CPU %.3f (median of "
+                "the rounds %.3f); goal <= 1.15 for both\n",
+                ratio(PlainText, "mapped_ms"), Bench::median(mappedWallPlain), ratio(PlainText, "mapped_cpu_ms"),
+                Bench::median(mappedCpuPlain));
     std::printf("program/text widgets window: wall %.3f (median of the rounds %.3f), CPU %.3f (median of the rounds "
                 "%.3f)\n",
                 ratio(TextWidgets, "spawn_ms"), Bench::median(wallText), ratio(TextWidgets, "cpu_ms"),

@@ -90,17 +90,22 @@ protected:
     {
         if (event->type() == QEvent::Expose && !m_seen && static_cast<QWindow *>(watched)->isExposed()) {
             m_seen = true;
+            // The window is mapped: the X server asks for its contents, which are painted
+            // when this expose is handled, after this filter.
+            const qint64 mappedNs = Bench::monotonicNs();
+            const double mappedCpuMs = cpuMs();
             // The expose is handled (and the window painted) before this runs.
-            QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this, mappedNs, mappedCpuMs] {
                 const qint64 now = Bench::monotonicNs();
                 const qint64 spawn = qEnvironmentVariableIsSet("BENCH_SPAWN_NS")
                                          ? qgetenv("BENCH_SPAWN_NS").toLongLong()
                                          : m_mainNs;
                 const QWindow *window = static_cast<QWindow *>(parent());
                 std::printf("spawn_ms %.2f main_ms %.2f app_ms %.2f windows_ms %.2f cpu_ms %.2f "
-                            "windows_cpu_ms %.2f width %d height %d\n",
+                            "windows_cpu_ms %.2f mapped_ms %.2f mapped_cpu_ms %.2f width %d height %d\n",
                             (now - spawn) / 1e6, (now - m_mainNs) / 1e6, (m_appNs - m_mainNs) / 1e6,
-                            (m_windowsNs - m_appNs) / 1e6, cpuMs(), m_windowsCpuMs, window->width(), window->height());
+                            (m_windowsNs - m_appNs) / 1e6, cpuMs(), m_windowsCpuMs, (mappedNs - spawn) / 1e6,
+                            mappedCpuMs, window->width(), window->height());
                 std::fflush(stdout);
                 if (afterShown) {
                     afterShown(spawn);
