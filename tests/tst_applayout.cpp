@@ -423,7 +423,7 @@ private Q_SLOTS:
 
             // The settings dialog changes the shipped profile B shown in the window.
             f->bbtnSettingClick();
-            TSettingForm *s = w.SettingForm;
+            TSettingForm *s = f->SettingForm;
             QCOMPARE(s->cmbProfile->currentText(), "B");
             s->vleVideo->rows()->setValue("Video Size", "320x240");
             s->btnOKClick();

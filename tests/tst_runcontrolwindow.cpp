@@ -181,6 +181,33 @@ private Q_SLOTS:
         QVERIFY(m_told.opened.urls.isEmpty());
     }
 
+    // The stored preferences rule a run also when the settings dialog was never opened:
+    // "Overwrite=0" keeps an existing output and writes beside it, "Auto Open Dir=1"
+    // opens the folder at the end.
+    void storedPreferencesWithoutTheDialog()
+    {
+        QTemporaryDir dir;
+        const QString appDir = TestUtil::makeAppDir(dir, false);
+        const QString in = appDir + QStringLiteral("in/"), out = appDir + QStringLiteral("out/");
+        TestUtil::writeFile(appDir + QStringLiteral("Preferences.ini"),
+                            "[Main]\r\nOverwrite=0\r\nAuto Open Dir=1\r\nAuto Exit=0\r\nAuto Turn Off=0\r\n");
+        QVERIFY(QDir().mkpath(in));
+        QVERIFY(QFile::copy(m_clip3, in + QStringLiteral("a.mp4")));
+        const QByteArray earlier = "an earlier output\n";
+        TestUtil::writeFile(out + QStringLiteral("a.mp4"), earlier);
+        std::unique_ptr<TMainForm> f(CreateWindows(appDir, {}).MainForm);
+        f->OutputExt = QStringLiteral(".mp4");
+        f->edtOutputdir->setText(out);
+        addTask(f->Tasks, in + QStringLiteral("a.mp4"), m_duration3, QStringLiteral(".mp4"));
+        f->EnableListCommandsIfAny();
+        f->tbtnStart->click();
+        waitForEnd(*f);
+        QCOMPARE(statuses(f->Tasks), QStringList{QStringLiteral("Complete")});
+        QCOMPARE(TestUtil::readFile(out + QStringLiteral("a.mp4")), earlier);
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 2);
+        QCOMPARE(m_told.opened.urls.size(), 1);
+    }
+
     // Pause from the toolbar: the encoder and the clock hold; Resume goes on; the
     // progress shows the file's time left and speed. Stop works while paused.
     void pauseFromToolbar_data()

@@ -39,13 +39,12 @@ OrvelleWindows CreateWindows(const QString &appDir, const QStringList &args)
     OrvelleWindows w;
     w.MainForm = new TMainForm(appDir, args);
     w.ProcessForm = MakeProcessForm(w.MainForm);
-    // The about dialog is made when it is first asked for (tbtnAboutClick): nothing of it
-    // is on screen at start.
-    w.SettingForm = new TSettingForm(w.MainForm);
-    w.SizeForm = new TSizeForm(w.MainForm);
-    w.MainForm->ProcessForm = w.ProcessForm;
-    w.MainForm->AboutForm = w.AboutForm;
-    w.MainForm->SettingForm = w.SettingForm;
-    w.MainForm->SizeForm = w.SizeForm;
+    // The about, settings and size dialogs are made when they are first used: nothing of
+    // them is on screen at start. The settings dialog reads the preferences when it is made.
+    TMainForm *main = w.MainForm;
+    main->ProcessForm = w.ProcessForm;
+    main->AboutForm = w.AboutForm;
+    main->SettingForm.setMaker([main] { return new TSettingForm(main); });
+    main->SizeForm.setMaker([main] { return new TSizeForm(main); });
     return w;
 }

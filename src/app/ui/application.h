@@ -31,10 +31,9 @@ struct OrvelleWindows
     TMainForm *MainForm = nullptr;
     QDialog *ProcessForm = nullptr;
     TAboutForm *AboutForm = nullptr;  // made when first shown (TMainForm::tbtnAboutClick)
-    TSettingForm *SettingForm = nullptr;
-    TSizeForm *SizeForm = nullptr;
 };
 
-// Creates every window in order (main, process, about, settings, size) and links them.
-// The caller owns the main window; the others are its children.
+// Creates the main and process windows and links them; the about, settings and size
+// dialogs are made when first used (TMainForm::SettingForm, SizeForm). The caller owns
+// the main window; the others are its children.
 OrvelleWindows CreateWindows(const QString &appDir, const QStringList &args);

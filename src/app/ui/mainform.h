@@ -12,6 +12,7 @@
 #include "profiles/profiles.h"
 #include "shell/applayout.h"
 #include "shell/ui/dialoghost.h"
+#include "shell/ui/madewhenused.h"
 #include "tasks/tasklist.h"
 
 #include <QKeySequence>
@@ -77,11 +78,13 @@ public:
     TMainForm(const QString &appDir, const QStringList &args, QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // The other windows, set right after they are created.
+    // The other windows, set right after they are created. The settings and size dialogs
+    // are made when first used (shown, or read when a run starts): nothing of them is on
+    // screen at start. Without makers (a window made on its own) they stay null.
     QDialog *ProcessForm = nullptr;
     TAboutForm *AboutForm = nullptr;
-    TSettingForm *SettingForm = nullptr;
-    TSizeForm *SizeForm = nullptr;
+    TMadeWhenUsed<TSettingForm> SettingForm;
+    TMadeWhenUsed<TSizeForm> SizeForm;
 
     // ---- program-wide values
     QString AppDir;

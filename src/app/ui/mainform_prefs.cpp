@@ -38,6 +38,8 @@ void TMainForm::SavePreferences()
     // A failure is shown and the window closes all the same.
     ReportErrors([this] {
         TNewInifile *store = new TNewInifile(Layout.preferencesPath());
+        // The settings dialog's General controls are the preferences (made now if it was
+        // never used, reading them as stored).
         GeneralSettings s = SettingForm ? SettingForm->generalSettings()
                                         : ReadGeneralSettings(*store, PrefsMainSection, Layout.defaultOutputDir());
         s.outputPath = edtOutputdir->text();
