@@ -1,7 +1,9 @@
 // The task list's text cells painted from kept layouts: the same pixels as Qt's own
 // delegate, in every state the list shows, and each text laid out once for its width.
+// Its header measured in its own font looks as Qt's own header.
 #include "app/ui/programstyle.h"
 #include "tasks/pathelide.h"
+#include "tasks/ui/listheader.h"
 #include "tasks/ui/textdelegate.h"
 
 #include <QtTest>
@@ -106,6 +108,37 @@ private Q_SLOTS:
         QCOMPARE(Shot(view), qt);
         QCOMPARE(delegate.layoutsMade(), made);
         view.setItemDelegate(nullptr);
+    }
+
+    // The list's header, measured in its regular font instead of bold, is as tall as Qt's
+    // and paints the same pixels; each section still has room for its text.
+    void headerAsQtDraws()
+    {
+        QFont font = QApplication::font();
+        font.setPointSize(8);
+        QStandardItemModel model(0, 3);
+        model.setHorizontalHeaderLabels({QStringLiteral("Input File"), QStringLiteral("Duration"), QStringLiteral("Status")});
+        const auto shot = [&](QTreeView &view) {
+            view.setFont(font);
+            view.setModel(&model);
+            view.resize(420, 120);
+            for (int c = 0; c < 3; ++c)
+                view.setColumnWidth(c, 120);
+            view.show();
+            QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            view.render(&image);
+            return image;
+        };
+        QTreeView qt, ours;
+        auto *header = new TListHeader(&ours);
+        ours.setHeader(header);
+        const QImage qtImage = shot(qt), ourImage = shot(ours);
+        QCOMPARE(header->height(), qt.header()->height());
+        QCOMPARE(ourImage, qtImage);
+        const QFontMetrics metrics(font);
+        for (int c = 0; c < 3; ++c)
+            QVERIFY(header->sectionSizeHint(c) >= metrics.horizontalAdvance(model.headerData(c, Qt::Horizontal).toString()));
     }
 };
 

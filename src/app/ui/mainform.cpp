@@ -15,6 +15,7 @@
 #include "tasks/filetypes.h"
 #include "tasks/taskintake.h"
 #include "tasks/taskrecord.h"
+#include "tasks/ui/listheader.h"
 #include "tasks/ui/repaintbatcher.h"
 #include "tasks/ui/textdelegate.h"
 
@@ -179,6 +180,7 @@ void TMainForm::buildMainArea()
     panLeft->setFixedWidth(10);
     listRow->addWidget(panLeft);
     ltvTask = new QTreeView(panMain);
+    ltvTask->setHeader(new TListHeader(ltvTask));
     TaskRepaintBatcher = new TRepaintBatcher(ltvTask, Tasks.model());  // before the view hears of the model
     ltvTask->setModel(Tasks.model());
     Tasks.setMarkIcon(TaskModel::StatusMark::Warning, MakeDrawnIcon(DrawnIcon::Warning));
