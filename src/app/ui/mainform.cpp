@@ -89,9 +89,12 @@ TMainForm::TMainForm(const QString &appDir, const QStringList &args, QWidget *pa
     // The profile pane is as wide as its texts need (200 or more): the window is wider by
     // as much, so that the list and the bottom row keep their designed widths.
     resize(width() + panProfile->width() - 200, height());
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->hide();
-    Memo1->installEventFilter(this);
+    Memo1.setMaker([this] {
+        auto *memo = new QPlainTextEdit(this);
+        memo->hide();
+        memo->installEventFilter(this);
+        return memo;
+    });
     timerTime = new QTimer(this);
     PaintPacer = new TPaintPacer(this);
     timerTime->setInterval(1000);
@@ -554,7 +557,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         FormResize();
     if (watched == panBottomLeft && event->type() == QEvent::LayoutRequest)
         LayOutRunPanel(panBottomLeft->width());
-    if (watched == Memo1 && event->type() == QEvent::Show)
+    if (watched && watched == Memo1.made() && event->type() == QEvent::Show)
         ShowMemo1Text();
     return QMainWindow::eventFilter(watched, event);
 }

@@ -129,7 +129,9 @@ public:
            *labTotalProgress = nullptr;
     TElideLabel *labConvertingFile = nullptr;  // the whole name, shortened on screen when it must be
     QProgressBar *pgbCurrent = nullptr, *pgbTotal = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;  // hidden: the encoder's latest output text
+    // Hidden: the encoder's latest output text. Made when first asked for: the text is kept
+    // aside (Memo1Pending) while nothing shows it.
+    TMadeWhenUsed<QPlainTextEdit> Memo1;
     QTimer *timerTime = nullptr;
     // During a run the progress labels and bars follow the run twice a second
     // (RunDisplayTimer), not at every read of the encoder's output; a task's start and

@@ -197,7 +197,7 @@ void TMainForm::ConvertTasks(const QString &RunOptions, const QList<int> &rows)
         connect(Run, &BatchRun::commandLine, this, [this](int, const QString &text) { KeepMemo1Text(text); });
         connect(Run, &BatchRun::outputRead, this, [this](const QString &text) {
             KeepMemo1Text(text);
-            if (Memo1->isVisible() && !RunDisplayTimer->isActive())
+            if (Memo1.made() && Memo1.made()->isVisible() && !RunDisplayTimer->isActive())
                 RunDisplayTimer->start();
         });
         connect(Run, &BatchRun::progressChanged, this, [this](int, int) {
@@ -294,13 +294,18 @@ void TMainForm::SetMemo1Text(const QString &text)
 
 void TMainForm::ShowMemo1Text()
 {
-    if (Memo1Pending.isNull() || !Memo1->isVisible())
+    if (Memo1Pending.isNull() || !Memo1.made() || !Memo1.made()->isVisible())
         return;
     Memo1->setPlainText(Memo1Pending);
     Memo1Pending = QString();
 }
 
-QString TMainForm::Memo1Text() const { return Memo1Pending.isNull() ? Memo1->toPlainText() : Memo1Pending; }
+QString TMainForm::Memo1Text() const
+{
+    if (!Memo1Pending.isNull())
+        return Memo1Pending;
+    return Memo1.made() ? Memo1.made()->toPlainText() : QString();
+}
 
 void TMainForm::CompletionActions(int failed, int total)
 {
