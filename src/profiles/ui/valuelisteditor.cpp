@@ -314,7 +314,6 @@ void TValueListEditor::paintEvent(QPaintEvent *event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const int gridHint = style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this);
-    const QPen gridPen(QColor::fromRgba(static_cast<QRgb>(gridHint)), 1);
     const QRect area = event->rect();
     const int rows = m_model.rowCount();
     for (int row = 0; row < rows; ++row) {
@@ -333,16 +332,20 @@ void TValueListEditor::paintEvent(QPaintEvent *event)
         }
     }
     // The grid: a line under every row and right of every column, as far as the rows go.
-    painter.setPen(gridPen);
+    // Each line is a rectangle one pixel thick (the same pixels as a line drawn with a pen
+    // one pixel wide, for a fraction of the work).
+    const QColor gridColour = QColor::fromRgba(static_cast<QRgb>(gridHint));
     const int bottom = rows * (EditorRows::RowHeight + 1) - 1;
+    const int right = m_keyWidth + columnWidth(1) - 1;
     for (int row = 0; row < rows; ++row) {
         const int y = (row + 1) * (EditorRows::RowHeight + 1) - 1;
-        painter.drawLine(0, y, m_keyWidth + columnWidth(1) - 1, y);
+        if (y >= area.top() && y <= area.bottom())
+            painter.fillRect(QRect(0, y, right + 1, 1), gridColour);
     }
     if (rows > 0) {
         for (int column = 0; column < 2; ++column) {
             const int x = columnViewportPosition(column) + columnWidth(column) - 1;
-            painter.drawLine(x, 0, x, bottom);
+            painter.fillRect(QRect(x, 0, 1, bottom + 1), gridColour);
         }
     }
 }
