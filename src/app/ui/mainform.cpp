@@ -557,7 +557,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         FormResize();
     if (watched == panBottomLeft && event->type() == QEvent::LayoutRequest)
         LayOutRunPanel(panBottomLeft->width());
-    if (watched && watched == Memo1.made() && event->type() == QEvent::Show)
+    if (watched == Memo1.made() && event->type() == QEvent::Show)
         ShowMemo1Text();
     return QMainWindow::eventFilter(watched, event);
 }
