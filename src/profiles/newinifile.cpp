@@ -98,6 +98,7 @@ const QByteArray &TNewInifile::FoldedText() const
         m_text = WholeText();
         m_folded = FoldAscii(m_text);
         m_textValid = true;
+        m_lastSection.reset();
     }
     return m_folded;
 }
@@ -105,13 +106,19 @@ const QByteArray &TNewInifile::FoldedText() const
 TNewInifile::Span TNewInifile::SectionSpan(const QByteArray &section) const
 {
     const QByteArray &folded = FoldedText();
+    // A profile is read key by key, a section at a time: the last section found is kept.
+    if (m_lastSection && m_lastSection->first == section)
+        return m_lastSection->second;
     const QByteArray header = FoldAscii("[" + section + "]");
     const int at = folded.indexOf(header);
-    if (at < 0)
-        return {-1, -1};
-    const int start = at + header.size();
-    const int bracket = folded.indexOf('[', start);
-    return {start, bracket >= 0 ? bracket : int(folded.size())};
+    Span span{-1, -1};
+    if (at >= 0) {
+        const int start = at + header.size();
+        const int bracket = folded.indexOf('[', start);
+        span = {start, bracket >= 0 ? bracket : int(folded.size())};
+    }
+    m_lastSection.emplace(section, span);
+    return span;
 }
 
 QByteArray TNewInifile::GetSectionText(const QByteArray &section) const

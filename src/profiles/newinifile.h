@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
+#include <utility>
 
 class TNewInifile
 {
@@ -87,6 +89,8 @@ private:
     QList<QByteArray> m_lines;
     mutable QByteArray m_text, m_folded;
     mutable bool m_textValid = false;
+    // The section SectionSpan found last and its span, valid with the kept text.
+    mutable std::optional<std::pair<QByteArray, Span>> m_lastSection;
 };
 
 // Writes the store's file and releases it: the store's end of life. A null store is
