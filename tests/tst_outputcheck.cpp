@@ -342,6 +342,9 @@ private Q_SLOTS:
         QTest::newRow("variable frame rate") << "variable.mkv" << Mp4Profile << none << ": whole";
         QTest::newRow("cut to the end of the file")
             << "phone.mp4" << Mp4Profile << QStringList{"--start", "00:00:02"} << "of 00:00:06.3";
+        // An end past the file is accepted: the cut ends where the source ends.
+        QTest::newRow("cut ending past the end of the file")
+            << "phone.mp4" << Mp4Profile << QStringList{"--start", "00:00:02", "--end", "00:01:00"} << "of 00:00:06.3";
         QTest::newRow("frame rate changed") << "video.mkv" << Mp4Profile << QStringList{"--set", "Frame Rate=60"} << ": whole";
         QTest::newRow("gif") << "video.mkv" << GifProfile << none << "Check:";
         QTest::newRow("mp3 of a video") << "video.mkv" << Mp3Profile << none << "leaves out the picture";

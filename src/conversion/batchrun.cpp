@@ -80,7 +80,7 @@ bool BatchRun::startRows(const BatchRunConfig &config, const QList<int> &rows)
         ltvItemData &r = records[i];
         // A task added without a probe learns its length from the encoder's output.
         if (r.ClipLengthSecs >= 0)
-            m_totalSeconds += r.ClipLengthSecs;
+            m_totalSeconds += SecondsToConvert(r);
         else
             ++m_unknownLengths;
         // No task shows the result of an earlier run while this one has not reached it.
@@ -233,7 +233,7 @@ void BatchRun::launchTask(Slot &slot)
         return;
     }
 
-    slot.taskSeconds = slot.task.ClipLengthSecs;
+    slot.taskSeconds = SecondsToConvert(slot.task);
     auto *p = new QProcess(this);
     slot.process = p;
     PrepareEncoderProcess(*p, m_cfg.EncoderPath,
@@ -275,7 +275,7 @@ void BatchRun::refuseTask(Slot &slot, const TaskPlan &plan)
     const std::unique_ptr<Slot> ended = takeSlot(slot);
     ++m_failed;
     if (slot.task.ClipLengthSecs >= 0)
-        m_doneSeconds += slot.task.ClipLengthSecs;
+        m_doneSeconds += SecondsToConvert(slot.task);
     else if (m_unknownLengths > 0)
         --m_unknownLengths;
     updateTotal();

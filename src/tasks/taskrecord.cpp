@@ -1,5 +1,7 @@
 #include "tasks/taskrecord.h"
 
+#include <algorithm>
+
 QString AddTrailingBackslash(const QString &path)
 {
     if (path.endsWith(QLatin1Char('/')))
@@ -43,4 +45,11 @@ bool HasSupportedExt(const QString &path, const QStringList &exts)
             return true;
     }
     return false;
+}
+
+double SecondsToConvert(const ltvItemData &task)
+{
+    if (task.ClipLengthSecs < 0 || task.FullEndSecs <= 0 || task.EndSecs <= task.FullEndSecs)
+        return task.ClipLengthSecs;
+    return std::max(0.0, task.FullEndSecs - std::max(0.0, task.StartSecs));
 }

@@ -24,6 +24,10 @@ struct ltvItemData
     double EndSecs = 0;
 };
 
+// The seconds a task converts: its cut, which ends where the source ends when its end
+// time lies beyond it (such an end is accepted); -1 when the length is unknown.
+double SecondsToConvert(const ltvItemData &task);
+
 // Column codes of ReadTaskRow / WriteTaskRow.
 enum TaskColumnCode { ColAll = -2, ColCaption = -1 };
 

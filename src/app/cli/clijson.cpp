@@ -16,7 +16,7 @@ void WriteJsonRunStart(const QString &version, const QString &profileName, const
 {
     QList<RunEvents::PlannedTask> tasks;
     for (const PlannedTask &p : planned)
-        tasks.append({int(tasks.size()) + 1, p.Record.ClipLengthSecs, p.Record.SourceFile,
+        tasks.append({int(tasks.size()) + 1, SecondsToConvert(p.Record), p.Record.SourceFile,
                       QFileInfo(p.Plan.Output).absoluteFilePath(), RunEvents::TaskPlanText(p.Plan), p.Plan.CommandLine});
     CliConsole::rawLine(RunEvents::RunStart(Now(), {QStringLiteral("orvelle-cli"), version}, profileName,
                                             AddTrailingBackslash(QFileInfo(config.OutputFolder).absoluteFilePath()),
@@ -65,7 +65,8 @@ CliJsonReport::CliJsonReport(BatchRun &run, const TaskList &tasks) : m_run(run),
         RunEvents::TaskEndCheck check;
         ltvItemData record;
         m_tasks.ReadTaskRow(row, ColAll, record);
-        check.Duration = record.ClipLengthSecs > 0 ? record.ClipLengthSecs : -1;
+        const double seconds = SecondsToConvert(record);
+        check.Duration = seconds > 0 ? seconds : -1;
         if (const TaskLogRecord *log = m_run.taskLog(source)) {
             check.Converted = log->ConvertedSeconds;
             if (log->ExpectedSeconds >= 0)
