@@ -256,6 +256,41 @@ private Q_SLOTS:
         }
     }
 
+    // A FIFO or a device is not added, from any kind of add, and says why: a link to one
+    // inside a folder passes the folder's listing, and the encoder would wait on it for ever.
+    void notRegularFilesSkipped()
+    {
+        QTemporaryDir dir;
+        const QString open = writeFile(dir.filePath("open.avi"), script("00:00:02.00"));
+        const QString fifo = dir.filePath("fifo.avi");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString toFifo = dir.filePath("tofifo.avi"), toDevice = dir.filePath("zero.avi");
+        QVERIFY(QFile::link(fifo, toFifo));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), toDevice));
+        TaskList list;
+        TaskIntake intake(list);
+        intake.encoderPath = FakeEncoder;
+        for (int kind = 0; kind < 3; ++kind) {
+            list.clear();
+            if (kind == 0)
+                intake.addCommandLine({toFifo, open, toDevice});
+            else if (kind == 1)
+                intake.addFolder(dir.path());
+            else
+                intake.addFiles({toFifo, open, toDevice});
+            const QList<SkippedPath> skipped = intake.takeSkipped();
+            QVERIFY(waitDone(intake));
+            QCOMPARE(names(list), QStringList{"open.avi"});
+            QStringList skippedNames;
+            for (const SkippedPath &s : skipped) {
+                QCOMPARE(int(s.reason), int(IntakeSkip::NotRegular));
+                skippedNames << QFileInfo(s.path).fileName();
+            }
+            skippedNames.sort();
+            QCOMPARE(skippedNames, (QStringList{"tofifo.avi", "zero.avi"}));
+        }
+    }
+
     // Ending an add: running probes end at once, nothing more is added, no process is left.
     void cancelEndsProbes()
     {

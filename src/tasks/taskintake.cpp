@@ -209,6 +209,13 @@ void TaskIntake::enqueue(const QString &path)
         if (m_list.cell(row, ColCaption) == path)
             return;
     }
+    // Only regular files: the encoder waits for ever on a FIFO, and a folder's listing or a
+    // dialog lets through a link to one (or to a device). A path not there still becomes a task.
+    struct stat st;
+    if (StatPath(path, st) && !S_ISREG(st.st_mode)) {
+        m_skipped.append({path, IntakeSkip::NotRegular});
+        return;
+    }
     if (ReadingRefused(path)) {
         m_skipped.append({path, IntakeSkip::Unreadable});
         return;
