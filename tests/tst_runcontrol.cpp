@@ -105,6 +105,20 @@ private Q_SLOTS:
                "video:2kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: 38%\n"
                "Conversion failed!\n"
             << "cannot write the output: No space left on device" << QString();
+        // ffmpeg 5.1 on a disk already full: the stream's message ends in "--" and the cause is
+        // the header's line before it.
+        QTest::newRow("disk full before the first write")
+            << "Press [q] to stop, [?] for help\n"
+               "Could not write header for output file #0 (incorrect codec parameters ?): No space left on device\n"
+               "Error initializing output stream 0:0 -- \n"
+               "[aac @ 0x55dc47468040] Qavg: 102.568\nConversion failed!\n"
+            << "cannot write the output: No space left on device" << QString();
+        QTest::newRow("header refused by the muxer")
+            << "[mp4 @ 0x5612] Could not find tag for codec wmav2 in stream #1, codec not currently supported in "
+               "container\n"
+               "Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument\n"
+               "Error initializing output stream 0:1 -- \nConversion failed!\n"
+            << "Could not find tag for codec wmav2 in stream #1, codec not currently supported in container" << QString();
         QTest::newRow("output not closed")
             << "Error closing file /out/clip.mkv: Input/output error\n" << "cannot write the output: Input/output error"
             << QString();

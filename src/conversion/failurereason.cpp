@@ -94,10 +94,26 @@ QList<OutputLine> ReadLines(const QString &output)
     return lines;
 }
 
+// "Could not write header for output file #0 (incorrect codec parameters ?): CAUSE". With
+// "Invalid argument" the muxer told why just before; any other cause is the file's own
+// ("No space left on device").
+const QRegularExpression &HeaderFailure()
+{
+    static const QRegularExpression header(
+        QStringLiteral("^Could not write header for output file #\\d+ \\(incorrect codec parameters \\?\\): (.+)$"));
+    return header;
+}
+
+bool IsHeaderWrapper(const QString &message)
+{
+    const QRegularExpressionMatch m = HeaderFailure().match(message);
+    return m.hasMatch() && m.captured(1) == QLatin1String("Invalid argument");
+}
+
 // Messages that only wrap the cause, which a component told just before.
 bool IsWrapper(const QString &message)
 {
-    return message.startsWith(QLatin1String("Error while opening encoder for output stream"))
+    return IsHeaderWrapper(message) || message.startsWith(QLatin1String("Error while opening encoder for output stream"))
            || message.startsWith(QLatin1String("Error while opening decoder for input stream"))
            || message.startsWith(QLatin1String("Error initializing complex filters"))
            || message.startsWith(QLatin1String("Error reinitializing filters"))
@@ -180,8 +196,19 @@ QString FailureReason(const QString &output, const QString &inputPath)
         return QString();
     QString reason = lines[at].text;
     // "Error initializing output stream 0:1 -- <the cause>".
-    static const QRegularExpression initializing(QStringLiteral("^Error initializing output stream [0-9:]+ -- "));
+    static const QRegularExpression initializing(QStringLiteral("^Error initializing output stream [0-9:]+ --( |$)"));
     reason.remove(initializing);
+    // Nothing after "--": the cause is the error told just before it.
+    if (reason.isEmpty()) {
+        reason = lines[at].text;
+        for (int i = at - 1; i >= 0; --i) {
+            if (lines[i].candidate && SaysError(lines[i].text)) {
+                reason = lines[i].text;
+                at = i;
+                break;
+            }
+        }
+    }
     // A message that only wraps the cause gives way to the component's error before it
     // ("[libx264 @ 0x...] height not divisible by 2 (160x121)").
     if (IsWrapper(reason)) {
@@ -191,6 +218,9 @@ QString FailureReason(const QString &output, const QString &inputPath)
                 break;
             }
         }
+    } else if (const QRegularExpressionMatch m = HeaderFailure().match(reason); m.hasMatch()) {
+        // A full disk met at the first write.
+        return QStringLiteral("cannot write the output: ") + m.captured(1);
     } else if (!lines[at].tagged && reason.contains(QStringLiteral(": ")) && at > 0 && lines[at - 1].tagged
                && lines[at - 1].candidate) {
         // A file named with a general message: the component's detail just before it follows.
