@@ -90,6 +90,18 @@ private Q_SLOTS:
                               "      Metadata:\n        DURATION        : 00:01:05.301000000\n"
                               "At least one output file must be specified\n")
             << QStringLiteral("/v/b.mkv") << QStringLiteral("00:01:05.32") << QStringLiteral(" 1280x720 [SAR 1:1 DAR 16:9]");
+        // Metadata values that hold the words, on their line or on a later line of a value,
+        // before the encoder's own lines: a title, a description, the first stream's title.
+        QTest::newRow("words in metadata")
+            << QStringLiteral("Input #0, matroska,webm, from '/v/talk.mkv':\n"
+                              "  Metadata:\n    title           : Short Duration Film\n"
+                              "    DESCRIPTION     : Video: shot on a phone\n"
+                              "                    : Duration: 01:00:00.00, start: 0.000000, bitrate: 1 kb/s\n"
+                              "  Duration: 00:00:08.00, start: 0.000000, bitrate: 115 kb/s\n"
+                              "  Stream #0:0(eng): Audio: aac (LC), 44100 Hz, mono, fltp (default)\n"
+                              "    Metadata:\n      title           : Video, sound, and more\n"
+                              "  Stream #0:1: Video: h264 (High), yuv420p(progressive), 320x240 [SAR 1:1 DAR 4:3], 25 fps\n")
+            << QStringLiteral("/v/talk.mkv") << QStringLiteral("00:00:08.00") << QStringLiteral(" 320x240 [SAR 1:1 DAR 4:3]");
         QTest::newRow("unreadable file") << QStringLiteral("/v/gone.avi: No such file or directory\n")
                                          << QStringLiteral("/v/gone.avi") << QString() << QString();
         QTest::newRow("no duration") << QStringLiteral("/v/a.avi\n  Duration: N/A\n") << QStringLiteral("/v/a.avi")

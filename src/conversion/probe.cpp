@@ -1,5 +1,7 @@
 #include "conversion/probe.h"
 
+#include <QRegularExpression>
+
 #include "conversion/encoderargs.h"
 #include "conversion/encoderchannel.h"
 #include "conversion/encoderprocess.h"
@@ -19,6 +21,18 @@ QString from(const QString &text, qsizetype k)
 
 // Position (from 1) of the first occurrence; 0 when there is none.
 qsizetype pos(const QString &what, const QString &text) { return text.indexOf(what) + 1; }
+
+// Position (from 1) of the first word that begins a line's text ("  Duration: ...") or
+// follows a stream's tag ("  Stream #0:0(eng): Video: ..."); 0 when there is none. A
+// metadata value that holds the word ("title : Short Duration Film", or a later line of a
+// value, "  : Duration: ...") is not the encoder's own line.
+qsizetype linePos(const QString &word, const QString &text)
+{
+    const QRegularExpression line(QStringLiteral("(?:^|\\n)[ \\t]*(?:Stream #[^\\n]*?: )?(")
+                                  + QRegularExpression::escape(word) + QLatin1Char(')'));
+    const QRegularExpressionMatch m = line.match(text);
+    return m.hasMatch() ? m.capturedStart(1) + 1 : 0;
+}
 
 // Position (from 1) of the first "," outside parentheses; 0 when there is none.
 qsizetype topLevelComma(const QString &text)
@@ -114,12 +128,12 @@ ProbeResults ParseProbeOutput(const QString &output, const QString &path)
     ProbeResults r;
     const qsizetype p = pos(path, output);
     QString a = from(output, p == 0 ? path.size() : p + path.size());
-    a = from(a, pos(QStringLiteral("Duration"), a) + 1);
+    a = from(a, linePos(QStringLiteral("Duration"), a) + 1);
     a = from(a, pos(QStringLiteral(":"), a) + 2);
     const qsizetype c = pos(QStringLiteral(","), a);
     r.Duration = c == 0 ? QString() : a.left(c - 1);
     a = from(a, c + 1);
-    a = from(a, pos(QStringLiteral("Video"), a));
+    a = from(a, linePos(QStringLiteral("Video"), a));
     for (int i = 0; i < 2; ++i)
         a = from(a, topLevelComma(a) + 1);
     const qsizetype f = topLevelComma(a);
