@@ -219,6 +219,11 @@ private Q_SLOTS:
             << QList<QByteArray>{"Input #0\n  Durat", "ion: 00:00:08.", "30, start"} << 8.3 << QStringLiteral("00:00:08.30");
         QTest::newRow("not a time") << QList<QByteArray>{"Duration: N/A, start", "Duration: 00:00:05.00,"} << -1.0
                                     << QString();
+        QTest::newRow("metadata values that hold the key")
+            << QList<QByteArray>{"  Metadata:\n    title           : Short Duration: 01:00:00.00, film\n"
+                                 "                    : Duration: 02:00:00.00, start: 0\n",
+                                 "  Duration: 00:00:04.00, start: 0.000000\n"}
+            << 4.0 << QStringLiteral("00:00:04.00");
         QTest::newRow("too late") << QList<QByteArray>{QByteArray(70000, 'x'), "Duration: 00:00:05.00,"} << -1.0
                                   << QString();
     }

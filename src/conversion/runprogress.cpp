@@ -116,8 +116,17 @@ std::optional<SourceLengthScan::Length> SourceLengthScan::feed(const QByteArray 
         m_done = true;
         return std::nullopt;
     }
+    // The encoder's own line: the key begins the line's text. A metadata value that holds
+    // it (a title's later line, "   : Duration: 01:00:00.00, ...") is passed over.
     const QByteArray key("Duration: ");
-    const qsizetype at = m_scan.indexOf(key);
+    qsizetype at = -1;
+    for (qsizetype found = m_scan.indexOf(key); found >= 0 && at < 0; found = m_scan.indexOf(key, found + 1)) {
+        qsizetype before = found;
+        while (before > 0 && (m_scan.at(before - 1) == ' ' || m_scan.at(before - 1) == '\t'))
+            --before;
+        if (before == 0 || m_scan.at(before - 1) == '\n' || m_scan.at(before - 1) == '\r')
+            at = found;
+    }
     if (at < 0)
         return std::nullopt;
     const qsizetype end = m_scan.indexOf(',', at);
