@@ -209,6 +209,15 @@ private Q_SLOTS:
                                                         "may be damaged or incomplete)",
                                                         "12 decoding errors in the source: the output may show glitches"}
                                          << "";
+        QTest::newRow("metadata that speaks of damage is no damage")
+            << 8.0
+            << QStringLiteral("Input #0, matroska,webm, from 'talk.mkv':\n  Metadata:\n"
+                              "    title           : concealing 1 DC, 1 AC, 1 MV errors; corrupt decoded frame\n"
+                              "    COMMENT         : a\n                    : error while decoding MB 1 2\n"
+                              "Output #0, mp4, to 'talk.mp4':\n  Metadata:\n"
+                              "    title           : concealing 1 DC, 1 AC, 1 MV errors; corrupt decoded frame\n")
+                   + Progress8
+            << none << false << none << "Check: 0 decoding error(s) in the source";
         QTest::newRow("start-up notes are no damage")
             << 8.0
             << QStringLiteral("[h264 @ 0x1] non-existing PPS 0 referenced\n[h264 @ 0x1] decode_slice_header error\n"

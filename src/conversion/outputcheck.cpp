@@ -119,7 +119,10 @@ void DamageCounter::takeLine(const QByteArray &line)
 {
     if (line.isEmpty())
         return;
-    if (TellsOfDamage(line)) {
+    // ffmpeg indents what it lists of its inputs and outputs (a title or a description
+    // that holds such words) and never a message, but for its repetition count below.
+    const bool listed = line.startsWith(' ') && !line.contains("Last message repeated");
+    if (!listed && TellsOfDamage(line)) {
         ++m_count;
         m_lastWasDamage = true;
         return;
