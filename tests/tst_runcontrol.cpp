@@ -256,6 +256,12 @@ private Q_SLOTS:
         EmptyOutputSign written;
         written.feed("video:12kB audio:3kB muxing overhead: 2.1%\n");
         QVERIFY(!written.seen());
+        // The words in a title, as the input's and output's listings show it.
+        EmptyOutputSign titled;
+        titled.feed("  Metadata:\n    title           : Output file is empty, nothing to see\n"
+                    "    comment         : a\n                    : muxing overhead: unk");
+        titled.feed("nown\nvideo:12kB audio:3kB muxing overhead: 2.1%\n");
+        QVERIFY(!titled.seen());
     }
 
     // The log keeps the beginning and the end, byte for byte, and says what it left out.

@@ -269,8 +269,20 @@ QString EncoderFailure(const QString &output, const QString &inputPath, int exit
 
 void EmptyOutputSign::feed(const QByteArray &bytes)
 {
-    const QByteArray seen = m_tail + bytes;
-    if (seen.contains("muxing overhead: unknown") || seen.contains("Output file is empty"))
+    for (const char c : bytes) {
+        if (c == '\n' || c == '\r') {
+            takeLine();
+            m_line.clear();
+        } else if (m_line.size() < 1024) {
+            m_line += c;
+        }
+    }
+    takeLine();  // a line whose end has not come yet
+}
+
+void EmptyOutputSign::takeLine()
+{
+    if (!m_line.startsWith(' ')
+        && (m_line.contains("muxing overhead: unknown") || m_line.contains("Output file is empty")))
         m_seen = true;
-    m_tail = seen.right(32);
 }

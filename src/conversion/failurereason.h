@@ -50,7 +50,9 @@ QString WithoutControlCharacters(const QString &text, bool keepLineBreaks = fals
 // Whether the encoder's closing statistics tell that it wrote no data (a cut that holds
 // no frame: ffmpeg ends with code 0 and a file with only the container's header). With
 // no data written the muxing overhead is "unknown"; newer versions also say "Output file
-// is empty". Fed the output read by read (a text may be split between two reads).
+// is empty". Fed the output read by read (a text may be split between two reads). Only
+// the encoder's own lines count: a title or other metadata value that holds the words is
+// listed indented.
 class EmptyOutputSign
 {
 public:
@@ -58,6 +60,8 @@ public:
     bool seen() const { return m_seen; }
 
 private:
-    QByteArray m_tail;  // the end of the previous read
+    void takeLine();
+
+    QByteArray m_line;  // the line being read, up to its end or its first 1024 bytes
     bool m_seen = false;
 };
