@@ -84,6 +84,7 @@ private Q_SLOTS:
         for (const QString &f : folders)
             QVERIFY(QDir().mkpath(f));
         Shape changed;
+        QPoint place;  // of the window's inside, as it is kept
         {
             auto form = shown(appDir);
             QVERIFY(form);
@@ -99,6 +100,7 @@ private Q_SLOTS:
             form->ltvTask->header()->resizeSection(0, 333);
             QApplication::processEvents();
             changed = shapeOf(*form);
+            place = form->geometry().topLeft();
             form->LastAddFolder = folders[0];
             form->LastAddDirFolder = folders[1];
             form->LastBrowseFolder = folders[2];
@@ -111,6 +113,8 @@ private Q_SLOTS:
         auto again = shown(appDir);
         QVERIFY(again);
         QCOMPARE(shapeOf(*again), changed);
+        // Where it was left, not moved on by its frame at every start.
+        QTRY_COMPARE(again->geometry().topLeft(), place);
         QCOMPARE(again->LastAddFolder, folders[0]);
         QCOMPARE(again->LastAddDirFolder, folders[1]);
         QCOMPARE(again->LastBrowseFolder, folders[2]);

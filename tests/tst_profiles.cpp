@@ -5,9 +5,11 @@
 #include "editordump.h"
 #include "testutil.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <climits>
 #include <functional>
+#include <unistd.h>
 
 using TestUtil::readFile;
 using TestUtil::writeFile;
@@ -437,6 +439,38 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.filePath("none.apf")));
         // A target that cannot be written is reported, and nothing is written anywhere.
         QVERIFY_THROWS_EXCEPTION(FileError, SaveProfileAs(source, dir.filePath("no/such/dir/x.apf"), e.all()));
+    }
+
+    // A full disk fails the save with its reason: the profile keeps what it held (it used
+    // to be left empty, the failed write taken for a whole one) and "Save as" leaves no file.
+    void saveOnFullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a full file system needs root");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Profiles"));
+        QVERIFY(QDir().mkpath(folder));
+        int code = -1;
+        const QString text =
+            TestUtil::run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}, &code);
+        if (code != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + text));
+        const auto unmount = qScopeGuard([&] { TestUtil::run(QStringLiteral("umount"), {folder}); });
+        const QString path = writeFile(folder + QStringLiteral("/p.apf"), Example);
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        Editors e;
+        LoadProfileIntoEditors(path, e.all(), nullptr, false);
+        e.apply({"2:Disable Audio=Yes"});
+        QVERIFY_THROWS_EXCEPTION(FileError, SaveEditorsToProfile(path, e.all()));
+        QCOMPARE(readFile(path), Example);
+        const QString copy = folder + QStringLiteral("/copy.apf");
+        QVERIFY_THROWS_EXCEPTION(FileError, SaveProfileAs(path, copy, e.all()));
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "p.apf"}));
     }
 };
 

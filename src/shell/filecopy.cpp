@@ -16,7 +16,10 @@ void WriteFileWhole(const QString &path, const QByteArray &bytes)
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
         throw fail(out.errorString());
-    if (out.write(bytes) != bytes.size()) {
+    // QSaveFile buffers what is written and takes a failed write of the buffer at commit
+    // (a full disk) for a whole one: the file would be replaced by an empty or cut one.
+    // Flushed here, the failure is seen and the old file stays.
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
         const QString reason = out.errorString();
         out.cancelWriting();
         throw fail(reason);

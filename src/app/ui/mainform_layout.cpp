@@ -38,10 +38,13 @@ void TMainForm::RestoreLayout()
     LastAddDirFolder = l.addDirectoryFolder;
     LastBrowseFolder = l.browseFolder;
     if (l.hasGeometry()) {
-        resize(l.width, l.height);
-        const QRect frame(l.left, l.top, l.width, l.height);
-        if (OnAScreen(frame))
-            move(frame.topLeft());
+        // The window's inside, as geometry() gave it at close. Placed as such: move() would
+        // put the frame there, and the window would creep down by its title bar at every start.
+        const QRect inside(l.left, l.top, l.width, l.height);
+        if (OnAScreen(inside))
+            setGeometry(inside);
+        else
+            resize(l.width, l.height);
     }
     if (l.profileWidth > 0 && l.paneForWidth > 0) {
         panProfile->setFixedWidth(std::min(l.profileWidth, std::max(LayoutMinPaneWidth, width() - 200)));
