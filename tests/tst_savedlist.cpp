@@ -253,13 +253,17 @@ private Q_SLOTS:
 
     void questionUnanswered_data()
     {
-        QTest::addColumn<bool>("closeFirst");
-        QTest::newRow("window closed, then the box") << true;
-        QTest::newRow("answered No") << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("window closed, then the box") << "close window" << true;
+        // SIGTERM closes the open box first, then the window: the box's end is no answer.
+        QTest::newRow("signal: the box closed, then the window") << "signal" << true;
+        QTest::newRow("answered No") << "No" << false;
     }
     void questionUnanswered()
     {
-        QFETCH(bool, closeFirst);
+        QFETCH(QString, how);
+        QFETCH(bool, kept);
         QTemporaryDir dir;
         const QString appDir = TestUtil::makeAppDir(dir, false);
         const QString saved = appDir + QLatin1String(SavedListFileName);
@@ -276,7 +280,12 @@ private Q_SLOTS:
                 return;
             poll.stop();
             asked = true;
-            if (closeFirst)
+            if (how == QLatin1String("signal")) {
+                box->close();  // as the signal's handler does, then the window's end
+                form->CloseOnSignal();
+                return;
+            }
+            if (how == QLatin1String("close window"))
                 form->close();
             box->done(QMessageBox::No);
         });
@@ -285,7 +294,7 @@ private Q_SLOTS:
         QTRY_VERIFY(asked);
         QTest::qWait(100);
         QCOMPARE(form->Tasks.count(), 0);
-        QCOMPARE(QFileInfo::exists(saved), closeFirst);
+        QCOMPARE(QFileInfo::exists(saved), kept);
     }
 
     // A session killed in the middle of a run; the next start asks, restores the tasks not

@@ -7,6 +7,7 @@
 #include "tasks/taskintake.h"
 
 #include <QMessageBox>
+#include <QTimer>
 
 void TMainForm::KeepListBetweenSessions()
 {
@@ -66,7 +67,11 @@ void TMainForm::OfferLastSessionTasks()
     box->setDefaultButton(QMessageBox::Yes);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, tasks] {
-        RestoreLastSessionTasks(box->standardButton(box->clickedButton()) == QMessageBox::Yes, tasks);
+        const bool yes = box->standardButton(box->clickedButton()) == QMessageBox::Yes;
+        // Taken up once this moment's events are done: SIGTERM (and the session's end)
+        // closes the box first, which reads as No, and the window right after; the window
+        // is then closed, and the saved tasks stay for the next start.
+        QTimer::singleShot(0, this, [this, yes, tasks] { RestoreLastSessionTasks(yes, tasks); });
     });
     RestoreBox = box;
     box->open();
