@@ -340,6 +340,16 @@ private Q_SLOTS:
             << Made("v:160x120 s:dvd_subtitle s:subrip:default") << "-c:v libx264 -map 0:V:0? -map 0:s:0? -c:s burn-in" << ".mp4"
             << "-map 0:0 -c:v libx264 -vf \"subtitles=filename=/v/it\\\\\\'s a\\, b\\\\\\\\\\\\:c.mkv:si=1\""
             << QStringList{"subtitle #1 (dvd_subtitle) left out: MP4 cannot hold picture subtitles"};
+        // A subtitle the profile does not map is named in the plan, not dropped silently.
+        QTest::newRow("DVD profile, no subtitle row: the DVD subtitle is said to be left out")
+            << Media(DvdVob) << "-c:v mpeg2video -s 720x576 -f dvd -map 0:V:0? -map 0:a?" << ".mpg"
+            << "-map 0:1 -map 0:2 -c:v mpeg2video -f dvd -vf scale=720:576,setsar=64/45 -aspect 16:9"
+            << QStringList{"subtitle #3 (dvd_subtitle) left out: the profile keeps no subtitles"};
+        QTest::newRow("first subtitle only: the others are said to be left out")
+            << Made("v:160x120 s:subrip s:ass") << "-c:v libx264 -map 0:V:0? -map 0:s:0? -c:s mov_text" << ".mp4"
+            << "-map 0:0 -c:v libx264 -map 0:1 -c:s:0 mov_text"
+            << QStringList{"subtitle #1 (subrip): converted to mov_text",
+                           "subtitle #2 (ass) left out: the profile keeps only the first subtitle"};
         QTest::newRow("no description: the words as they are")
             << MediaInfo() << "-c:v libx264 -map 0:s? -c:s mov_text" << ".mp4" << "-c:v libx264 -map 0:s? -c:s mov_text"
             << QStringList{};

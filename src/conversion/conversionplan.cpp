@@ -566,6 +566,16 @@ QStringList planNotes(const MediaInfo &media, const PlanWords &words, const Stre
     for (const MediaStream &s : media.Streams) {
         if (s.Type == MediaStream::Video && s.AttachedPicture)
             notes << streamName(s) + QStringLiteral(" left out: cover art");
+        // A subtitle the profile does not map is not kept: said, not dropped silently.
+        // (With maps of the user's own the plan cannot tell what the encoder keeps.)
+        const bool burnt = streams.HasBurnIn && sameStream(s, streams.BurnIn);
+        if (s.Type == MediaStream::Subtitle && streams.UnknownMaps.isEmpty() && !burnt
+            && !holds(streams.Subtitles, s)) {
+            const QString why = !streams.SubtitlesMapped || words.NoSubtitles
+                                    ? QStringLiteral("the profile keeps no subtitles")
+                                    : QStringLiteral("the profile keeps only the first subtitle");
+            notes << streamName(s) + QStringLiteral(" left out: ") + why;
+        }
     }
     return notes + frame.Notes + filters.Notes;
 }
