@@ -883,23 +883,30 @@ private Q_SLOTS:
         TestUtil::writeFile(truncated, TestUtil::readFile(m_clip1).left(3000));
         const QString text = dir.filePath(QStringLiteral("notes.avi"));
         TestUtil::writeFile(text, "These are my notes, not a video.\n");
-        const CliResult r = cli({QStringLiteral("--output"), dir.path(), truncated, m_clip1, text});
+        // Half copied: it converts, with a warning.
+        const QString half = dir.filePath(QStringLiteral("half.flv"));
+        QVERIFY(TestUtil::makeTypedClip(half, 2));
+        TestUtil::writeFile(half, TestUtil::readFile(half).left(QFileInfo(half).size() / 2));
+        const CliResult r = cli({QStringLiteral("--output"), dir.path(), truncated, m_clip1, text, half});
         QCOMPARE(r.exitCode, 1);
-        // Each under its failure line (standard output and error, in order, on a terminal).
+        // Each under its failure line (standard output and error, in order, on a terminal),
+        // named by its source as a warning is.
         QVERIFY2(r.err.startsWith(QStringLiteral("orvelle-cli:   cut short.mp4: Invalid data found when processing input"
                                                  " (moov atom not found)\n"
                                                  "orvelle-cli:   notes.avi: Invalid data found when processing input (Format avi")),
                  qPrintable(r.err));
-        // One reason line per failure, nothing else of the encoder's output.
-        QCOMPARE(r.err.count(QLatin1Char('\n')), 2);
+        QVERIFY2(r.err.contains(QStringLiteral("\norvelle-cli:   half.flv: warning: the source ends early: ")),
+                 qPrintable(r.err));
+        // One reason line per failure and a line per warning, nothing else of the encoder's output.
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 2 + r.err.count(QStringLiteral(": warning: ")));
         const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.last().startsWith(QStringLiteral("Log: ") + m_app + QStringLiteral("logs/")), qPrintable(r.out));
         const QString log = QString::fromUtf8(TestUtil::readFile(lines.last().mid(5)));
-        QVERIFY2(log.startsWith(QStringLiteral("==== [1/3] %1\nCommand line: \"%2wmaspi.dll\" -y -i \"%1\"")
+        QVERIFY2(log.startsWith(QStringLiteral("==== [1/4] %1\nCommand line: \"%2wmaspi.dll\" -y -i \"%1\"")
                                     .arg(truncated, m_app)),
                  qPrintable(log.left(400)));
         QVERIFY(log.contains(QStringLiteral("moov atom not found")));
-        QVERIFY(log.contains(QStringLiteral("==== [2/3] ") + m_clip1));
+        QVERIFY(log.contains(QStringLiteral("==== [2/4] ") + m_clip1));
         QVERIFY(log.contains(QStringLiteral("Status: Complete\n")));
     }
 

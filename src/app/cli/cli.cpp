@@ -206,19 +206,21 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
     QObject::connect(&run, &BatchRun::taskFinished, &loop, [&](int row, const QString &status, const QString &output) {
         ended.count(status);
         line(label(row) + QLatin1Char(' ') + status + (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
+        // Reasons and warnings are named by the source, so that the lines of tasks (and of
+        // runs) going on side by side are told apart also where standard error is kept alone.
+        const QString source = tasks.cell(row, ColCaption);
+        const QString named = QStringLiteral("  ") + CliConsole::escapeControls(QFileInfo(source).fileName(), false)
+                              + QStringLiteral(": ");
         if (status == TaskStatus::Error) {
-            // Named by the source, so that the lines of runs going on side by side are told apart.
-            const QString source = tasks.cell(row, ColCaption);
             const QString reason = run.failureReason(source);
             if (!reason.isEmpty())
-                message(QStringLiteral("  ") + CliConsole::escapeControls(QFileInfo(source).fileName(), false)
-                        + QStringLiteral(": ") + reason);
+                message(named + reason);
         }
-        const QStringList warnings = run.taskWarnings(tasks.cell(row, ColCaption));
+        const QStringList warnings = run.taskWarnings(source);
         if (!warnings.isEmpty())
             ++warned;
         for (const QString &warning : warnings)
-            message(QStringLiteral("  warning: ") + warning);
+            message(named + QStringLiteral("warning: ") + warning);
     });
     QObject::connect(&run, &BatchRun::errorMessage, &loop, [&](const QString &text) {
         message(text + QStringLiteral(": the encoder ") + config.EncoderPath + QStringLiteral(" cannot be started."));
