@@ -94,6 +94,18 @@ private Q_SLOTS:
             << "/in/notes.avi: Invalid data found when processing input (Format avi detected only with low score of "
                "1, misdetection possible!)"
             << "/in/notes.avi.part";  // another path: kept
+        // Wrappers on wrappers, and an error the encoder went past, give way to the cause.
+        QTest::newRow("burn-in of subtitles that are not UTF-8")
+            << "[srt @ 0x55d41df9d7c0] Invalid UTF-8 in decoded subtitles text; maybe missing -sub_charenc option\n"
+               "[Parsed_subtitles_0 @ 0x55d41da55140] Error decoding: Invalid data found when processing input "
+               "(ignored)\n"
+               "[AVFilterGraph @ 0x55d41da54680] Error initializing filter 'subtitles' with args "
+               "'filename=/in/a.mkv:si=0'\n"
+               "Error reinitializing filters!\n"
+               "Failed to inject frame into filter network: Invalid data found when processing input\n"
+               "Error while processing the decoded data for stream #0:0\n"
+               "[aac @ 0x55d41d4e3d40] Qavg: 263.146\nConversion failed!\n"
+            << "Invalid UTF-8 in decoded subtitles text; maybe missing -sub_charenc option" << QString();
         QTest::newRow("bad option") << "  libpostproc    56.  6.100\nUnrecognized option 'foo'.\n"
                                        "Error splitting the argument list: Option not found\n"
                                     << "Unrecognized option 'foo'." << QString();

@@ -118,7 +118,9 @@ bool IsWrapper(const QString &message)
            || message.startsWith(QLatin1String("Error initializing complex filters"))
            || message.startsWith(QLatin1String("Error reinitializing filters"))
            || message.startsWith(QLatin1String("Error while filtering"))
-           || message.startsWith(QLatin1String("Failed to inject frame into filter network"));
+           || message.startsWith(QLatin1String("Failed to inject frame into filter network"))
+           || message.startsWith(QLatin1String("Error while processing the decoded data for stream"))
+           || message.startsWith(QLatin1String("Error initializing filter '"));
 }
 
 }  // namespace
@@ -211,9 +213,13 @@ QString FailureReason(const QString &output, const QString &inputPath)
     }
     // A message that only wraps the cause gives way to the component's error before it
     // ("[libx264 @ 0x...] height not divisible by 2 (160x121)").
+    // A wrapper may stand on another ("Error while processing the decoded data" on "Error
+    // initializing filter 'subtitles'" on the subtitle decoder's "Invalid UTF-8 in decoded
+    // subtitles text"); an error the encoder went past ("... (ignored)") is not the cause.
     if (IsWrapper(reason)) {
         for (int i = at - 1; i >= 0; --i) {
-            if (lines[i].candidate && lines[i].tagged && SaysError(lines[i].text)) {
+            if (lines[i].candidate && lines[i].tagged && SaysError(lines[i].text) && !IsWrapper(lines[i].text)
+                && !lines[i].text.endsWith(QLatin1String("(ignored)"))) {
                 reason = lines[i].text;
                 break;
             }
