@@ -318,7 +318,9 @@ private Q_SLOTS:
         QFETCH(QString, warning);
         const TestUtil::CliResult r = convert(src(source), Mp4Profile);
         QVERIFY2(r.exitCode == 3, qPrintable(QString::number(r.exitCode) + r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("  warning: ")) && r.err.contains(warning), qPrintable(r.err));
+        // Named by its source, as a failure reason is.
+        QVERIFY2(r.err.contains(QStringLiteral("  ") + source + QStringLiteral(": warning: ")) && r.err.contains(warning),
+                 qPrintable(r.err));
         const QList<QJsonObject> ends = jsonEvents(r.out, QStringLiteral("task-end"));
         QCOMPARE(ends.size(), 1);
         QCOMPARE(ends[0].value("status").toString(), QStringLiteral("complete"));
