@@ -75,6 +75,8 @@ private Q_SLOTS:
         QTest::newRow("wide") << 1200 << QStringLiteral("100%") << QStringLiteral("01:02:03") << kLongName;
         QTest::newRow("narrowest") << 200 << QStringLiteral("100%") << QStringLiteral("00:00:00") << kLongName;
         QTest::newRow("clock past 99 hours") << 0 << QStringLiteral("57%") << QStringLiteral("123:45:07") << kLongName;
+        QTest::newRow("long name with its figures") << 0 << QStringLiteral("57%") << QStringLiteral("00:01:07")
+                                                    << kLongName + QStringLiteral(" \u2014 00:00:04 left \u2014 9.3\u00d7");
     }
     void runPanelTextsFit()
     {
@@ -144,6 +146,10 @@ private Q_SLOTS:
             QVERIFY(shown.startsWith(file.front()));
             QVERIFY(shown.endsWith(file.back()));
             QVERIFY(QFontMetrics(f->labConvertingFile->font()).horizontalAdvance(shown) <= room);
+            // The figures after a name stay whole: the name gives way.
+            const qsizetype figures = file.indexOf(QStringLiteral(" \u2014 "));
+            if (figures > 0)
+                QVERIFY2(shown.endsWith(file.mid(figures)), qPrintable(shown));
         }
         if (windowWidth == 0 && file == QLatin1String("No File"))
             QCOMPARE(shown, file);

@@ -9,7 +9,19 @@ TElideLabel::TElideLabel(const QString &text, QWidget *parent) : QLabel(text, pa
 
 QString TElideLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    const QFontMetrics metrics = fontMetrics();
+    const int room = contentsRect().width();
+    const QString whole = text();
+    // A name and what is said of it ("clip.mp4 — 00:00:04 left — 9.3×"): the
+    // name is shortened, the figures after it stay whole while there is room for them.
+    const qsizetype cut = whole.indexOf(QStringLiteral(" — "));
+    if (cut > 0 && metrics.horizontalAdvance(whole) > room) {
+        const QString figures = whole.mid(cut);
+        const int nameRoom = room - metrics.horizontalAdvance(figures);
+        if (nameRoom >= metrics.horizontalAdvance(QStringLiteral("W…W")))
+            return metrics.elidedText(whole.left(cut), Qt::ElideMiddle, nameRoom) + figures;
+    }
+    return metrics.elidedText(whole, Qt::ElideMiddle, room);
 }
 
 QSize TElideLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }

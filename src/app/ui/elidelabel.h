@@ -1,7 +1,8 @@
 #pragma once
 // A one-line label for texts that may be longer than its room (a file name): it keeps
 // its whole text (text(), the tool tip) and draws as much as fits, with "..." in the
-// middle where it has to leave characters out.
+// middle where it has to leave characters out. A name followed by figures (" — "
+// between them) loses characters of the name first.
 #include <QLabel>
 
 class TElideLabel : public QLabel
