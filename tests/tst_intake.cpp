@@ -36,6 +36,19 @@ QStringList names(const TaskList &list)
     return out;
 }
 
+// The three ways files come in: the command line, a folder (its files), the file dialog.
+enum class AddKind { CommandLine, Folder, Files };
+constexpr AddKind AddKinds[] = {AddKind::CommandLine, AddKind::Folder, AddKind::Files};
+void add(TaskIntake &intake, AddKind kind, const QStringList &paths, const QString &folder)
+{
+    if (kind == AddKind::CommandLine)
+        intake.addCommandLine(paths);
+    else if (kind == AddKind::Folder)
+        intake.addFolder(folder);
+    else
+        intake.addFiles(paths);
+}
+
 bool waitDone(TaskIntake &intake, int ms = 20000)
 {
     return QTest::qWaitFor([&] { return !intake.isBusy(); }, ms);
@@ -239,14 +252,9 @@ private Q_SLOTS:
         TaskList list;
         TaskIntake intake(list);
         intake.encoderPath = FakeEncoder;
-        for (int kind = 0; kind < 3; ++kind) {
+        for (const AddKind kind : AddKinds) {
             list.clear();
-            if (kind == 0)
-                intake.addCommandLine({locked, open});
-            else if (kind == 1)
-                intake.addFolder(dir.path());
-            else
-                intake.addFiles({locked, open});
+            add(intake, kind, {locked, open}, dir.path());
             const QList<SkippedPath> skipped = intake.takeSkipped();
             QVERIFY(waitDone(intake));
             QCOMPARE(names(list), QStringList{"open.avi"});
@@ -270,14 +278,9 @@ private Q_SLOTS:
         TaskList list;
         TaskIntake intake(list);
         intake.encoderPath = FakeEncoder;
-        for (int kind = 0; kind < 3; ++kind) {
+        for (const AddKind kind : AddKinds) {
             list.clear();
-            if (kind == 0)
-                intake.addCommandLine({toFifo, open, toDevice});
-            else if (kind == 1)
-                intake.addFolder(dir.path());
-            else
-                intake.addFiles({toFifo, open, toDevice});
+            add(intake, kind, {toFifo, open, toDevice}, dir.path());
             const QList<SkippedPath> skipped = intake.takeSkipped();
             QVERIFY(waitDone(intake));
             QCOMPARE(names(list), QStringList{"open.avi"});
