@@ -59,6 +59,24 @@ struct CliResult
 // environment); standard output and error apart.
 CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs = 180000,
                  const QProcessEnvironment &env = {});
+// A tmpfs mounted over a folder for as long as it lives (the test must be root): "ro" for
+// a read-only file system, "size=64k" for a small one that fill() makes full. error() is
+// empty once mounted, else the reason it could not be.
+class TmpfsMount
+{
+public:
+    TmpfsMount(const QString &at, const QString &options);
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+    QString error() const { return m_error; }
+    // Writes a file named "filler" until the file system has no room left.
+    void fill() const;
+
+private:
+    QString m_at, m_error;
+    bool m_mounted = false;
+};
 // The file a conversion to output is writing now: its hidden temporary file beside the
 // output while one is there, otherwise the output itself.
 QString fileBeingWritten(const QString &output);

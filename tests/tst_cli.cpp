@@ -7,6 +7,7 @@
 #include "tasks/timevalues.h"
 
 #include <QtTest>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1168,11 +1169,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
-        int code = -1;
-        const QString text = TestUtil::run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "ro", "tmpfs", out}, &code);
-        if (code != 0)
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + text));
-        const auto unmount = qScopeGuard([&] { TestUtil::run(QStringLiteral("umount"), {out}); });
+        const TestUtil::TmpfsMount readOnly(out, QStringLiteral("ro"));
+        if (!readOnly.error().isEmpty())
+            QSKIP(qPrintable(readOnly.error()));
         const QString reason = QStringLiteral("cannot create the output in \"%1/\": Read-only file system").arg(out);
         const CliResult plain = cli({QStringLiteral("--output"), out, m_clip1});
         QCOMPARE(plain.exitCode, 1);
@@ -1212,33 +1211,16 @@ private Q_SLOTS:
         const QString app = makeCliAppDir(dir, true);
         QVERIFY(!app.isEmpty());
         const QString logs = app + QStringLiteral("logs");
-        // Unmounted however the test ends.
-        struct Mount
-        {
-            QString at;
-            ~Mount()
-            {
-                if (!at.isEmpty())
-                    TestUtil::run(QStringLiteral("umount"), {at});
-            }
-        } mount;
+        std::optional<TestUtil::TmpfsMount> mount;  // unmounted however the test ends
         if (how == QLatin1String("file")) {
             TestUtil::writeFile(logs, "a file where the folder should be");
         } else {
             QVERIFY(QDir().mkpath(logs));
-            const QString options = how == QLatin1String("full") ? QStringLiteral("size=64k") : QStringLiteral("ro");
-            int code = -1;
-            const QString text = TestUtil::run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", logs}, &code);
-            if (code != 0)
-                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + text));
-            mount.at = logs;
-            if (how == QLatin1String("full")) {
-                QFile filler(logs + QStringLiteral("/filler"));
-                QVERIFY(filler.open(QIODevice::WriteOnly));
-                const QByteArray block(4096, 'x');
-                while (filler.write(block) == block.size() && filler.flush()) {
-                }
-            }
+            mount.emplace(logs, how == QLatin1String("full") ? QStringLiteral("size=64k") : QStringLiteral("ro"));
+            if (!mount->error().isEmpty())
+                QSKIP(qPrintable(mount->error()));
+            if (how == QLatin1String("full"))
+                mount->fill();
         }
         const CliResult r = cli({QStringLiteral("--output"), dir.path(), m_clip1, m_clip2}, app);
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));

@@ -5,7 +5,6 @@
 #include "editordump.h"
 #include "testutil.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 #include <climits>
 #include <functional>
@@ -450,18 +449,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Profiles"));
         QVERIFY(QDir().mkpath(folder));
-        int code = -1;
-        const QString text =
-            TestUtil::run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}, &code);
-        if (code != 0)
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + text));
-        const auto unmount = qScopeGuard([&] { TestUtil::run(QStringLiteral("umount"), {folder}); });
+        const TestUtil::TmpfsMount disk(folder, QStringLiteral("size=64k"));
+        if (!disk.error().isEmpty())
+            QSKIP(qPrintable(disk.error()));
         const QString path = writeFile(folder + QStringLiteral("/p.apf"), Example);
-        QFile filler(folder + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(1024, 'x');
-        while (filler.write(block) == block.size()) {
-        }
+        disk.fill();
         Editors e;
         LoadProfileIntoEditors(path, e.all(), nullptr, false);
         e.apply({"2:Disable Audio=Yes"});

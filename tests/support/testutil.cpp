@@ -138,6 +138,31 @@ QString makeCliAppDir(const QTemporaryDir &dir, bool withShippedData)
     return appDir;
 }
 
+TmpfsMount::TmpfsMount(const QString &at, const QString &options) : m_at(at)
+{
+    int code = -1;
+    const QString text = run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", at}, &code);
+    m_mounted = code == 0;
+    if (!m_mounted)
+        m_error = QStringLiteral("cannot mount a tmpfs here: ") + text;
+}
+
+TmpfsMount::~TmpfsMount()
+{
+    if (m_mounted)
+        run(QStringLiteral("umount"), {m_at});
+}
+
+void TmpfsMount::fill() const
+{
+    QFile filler(m_at + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(1024, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+}
+
 CliResult runCli(const QString &appDir, const QStringList &args, int timeoutMs, const QProcessEnvironment &env)
 {
     QProcess p;
