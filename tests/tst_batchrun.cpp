@@ -754,6 +754,43 @@ private Q_SLOTS:
         ForgetMediaInfo();
     }
 
+    // A source whose name is as long as a name may be gets an output name one byte too
+    // long (".ts" to ".mp4"), with the run's number added to it too when the first name
+    // is taken. The task is refused before its encoder starts, not at its last step; a
+    // name that fits is converted.
+    void outputNameTooLong_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("taken");  // the first output name is taken, "_1" is added
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("longer extension") << QString(252, QLatin1Char('a')) + QStringLiteral(".ts") << false << true;
+        QTest::newRow("multi-byte letters") << QString(126, QChar(0xe9)) + QStringLiteral(".ts") << false << true;
+        QTest::newRow("fits") << QString(251, QLatin1Char('a')) + QStringLiteral(".ts") << false << false;
+        QTest::newRow("fits, number added") << QString(251, QLatin1Char('a')) + QStringLiteral(".ts") << true << true;
+    }
+    void outputNameTooLong()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, taken);
+        QFETCH(bool, refused);
+        QTemporaryDir dir, out;
+        TaskList tasks;
+        const QString src = fakeTask(tasks, dir.path(), source, QStringLiteral("00:00:10"));
+        const QString first = out.filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".mp4"));
+        if (taken)
+            TestUtil::writeFile(first, "earlier");
+        BatchRun run(tasks);
+        BatchRunConfig c = config(describingEncoder(dir.path()), out.path(), QStringLiteral(" -c:v libx264"));
+        c.RenameSetting = [] { return true; };
+        const auto end = runToEnd(run, c);
+        QCOMPARE(end.value(1).toInt(), refused ? 1 : 0);
+        QCOMPARE(statuses(tasks), QStringList{refused ? QStringLiteral("Error") : QStringLiteral("Complete")});
+        QCOMPARE(run.failureReason(src), refused ? QStringLiteral("the output name is longer than 255 bytes") : QString());
+        // A refused task starts nothing and leaves nothing in the folder.
+        QCOMPARE(calls(dir.path()).size(), refused ? 0 : 1);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), refused ? int(taken) : 1);
+    }
+
     // A stop while the run's probe describes the source ends the run at once; no encoder
     // is started.
     void stopDuringProbe_data()

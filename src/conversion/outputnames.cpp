@@ -6,6 +6,12 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
+bool FileNameTooLong(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return QFile::encodeName(path.mid(slash + 1)).size() > MostNameBytes;
+}
+
 bool IsSameFile(const QString &a, const QString &b)
 {
     if (a == b)

@@ -11,6 +11,12 @@
 #include <optional>
 #include <utility>
 
+// The most bytes a file name may have on the file systems the outputs go to (NAME_MAX).
+inline constexpr int MostNameBytes = 255;
+// True when the file name of path (its last part) is longer than MostNameBytes in the
+// file system's encoding: no folder can hold a file of that name.
+bool FileNameTooLong(const QString &path);
+
 // True when both texts name one file: equal texts, or existing paths that resolve to the
 // same file on disk (symbolic links, "..", doubled separators, hard links).
 bool IsSameFile(const QString &a, const QString &b);

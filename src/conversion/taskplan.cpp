@@ -24,6 +24,11 @@ TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row
         plan.Media.Refused = true;
         plan.Media.Reason = *refused;
     }
+    // No file system takes such a name: the conversion would be lost at its last step.
+    if (!plan.Media.Refused && FileNameTooLong(plan.Output)) {
+        plan.Media.Refused = true;
+        plan.Media.Reason = QStringLiteral("the output name is longer than %1 bytes").arg(MostNameBytes);
+    }
     plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.InputOptions, plan.Options, plan.Output);
     return plan;
 }

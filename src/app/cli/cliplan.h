@@ -20,9 +20,6 @@ struct PlannedTask
 // names a run started now writes.
 QList<PlannedTask> PlanTasks(const TaskList &tasks, const BatchRunConfig &config);
 
-// The most bytes a file name may have on the file systems the outputs go to (NAME_MAX).
-inline constexpr int MostNameBytes = 255;
-
 // --name NAME for the one task of the list: its output is NAME in the output folder, the
 // output type's extension added when NAME does not end with it. Raises CliUsageError for
 // more than one task, or a NAME that is empty, a folder path, "." or "..", not UTF-8, or
