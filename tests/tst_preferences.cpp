@@ -3,6 +3,7 @@
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "modalanswerer.h"
+#include "runhelpers.h"
 #include "settings/preferences.h"
 #include "settings/ui/settingform.h"
 #include "testutil.h"
@@ -300,6 +301,61 @@ private Q_SLOTS:
         QCOMPARE(boxes->boxes().size(), 1);
         QVERIFY2(allName(), qPrintable(boxes->texts()));
         QCOMPARE(readFile(path), original);
+    }
+
+    // A preferences file that cannot be read is reported, left as it is, and the window
+    // starts from the defaults, the first profile among them, so Start converts. When no
+    // profile is chosen (a stored position past the list), Start says so instead of
+    // running every task into the encoder's refusal.
+    void noProfileChosen_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("profile");  // chosen at start
+        QTest::addColumn<QString>("box");  // part of the box shown at start, "" for none
+        QByteArray huge = "[Main]\r\nProfile=1\r\n";
+        while (huge.size() <= 1024 * 1024)
+            huge += "; a comment line that makes the file larger than the store takes\r\n";
+        QTest::newRow("larger than 1 MB") << huge << 0 << "larger than 1 MB";
+        QTest::newRow("position past the list") << QByteArray("[Main]\r\nProfile=5\r\n") << -1 << "";
+    }
+    void noProfileChosen()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, profile);
+        QFETCH(QString, box);
+        QTemporaryDir dir;
+        const QString appDir = TestUtil::makeAppDir(dir, false);
+        writeProfiles(appDir, 3);
+        writeFile(appDir + "Preferences.ini", file);
+        QStringList runMessages;
+        TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { runMessages << text; };
+        const auto unhook = qScopeGuard([] { TMainForm::MessageHook = nullptr; });
+        auto f = start(appDir);
+        QCOMPARE(f->cmbProfile->currentIndex(), profile);
+        QCOMPARE(f->edtOutputdir->text(), appDir);
+        if (box.isEmpty()) {
+            QVERIFY2(boxes->boxes().isEmpty(), qPrintable(boxes->texts()));
+        } else {
+            QCOMPARE(boxes->boxes().size(), 1);
+            QVERIFY2(boxes->texts().contains(box) && boxes->texts().contains(appDir + "Preferences.ini"),
+                     qPrintable(boxes->texts()));
+        }
+        QCOMPARE(f->OutputExt.isEmpty(), profile < 0);
+
+        RunHelpers::addTask(f->Tasks, appDir + "Preferences.ini", QStringLiteral("00:00:01"), QString());
+        f->tbtnStartClick();
+        if (profile < 0) {
+            QCOMPARE(runMessages, QStringList{QStringLiteral("Choose a profile first.")});
+            QVERIFY(!f->Run);
+            QVERIFY(f->MainInputEnabled());
+        } else {
+            QVERIFY(f->Run);
+            QTRY_VERIFY_WITH_TIMEOUT(!f->Run->isRunning(), 20000);
+        }
+        boxes->clear();
+        QVERIFY(f->close());
+        if (profile >= 0)
+            QCOMPARE(readFile(appDir + "Preferences.ini"), file);  // reported again, not replaced
     }
 
     void readingForToolsLeavesTheFileAlone()

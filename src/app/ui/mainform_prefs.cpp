@@ -15,7 +15,7 @@
 
 void TMainForm::LoadPreferences()
 {
-    ReportErrors([this] {
+    const bool read = ReportErrors([this] {
         std::unique_ptr<TNewInifile> owned(new TNewInifile(Layout.preferencesPath()));
         edtOutputdir->setText(ReadGeneralSettings(*owned, PrefsMainSection, Layout.defaultOutputDir()).outputPath);
         if (cmbProfile->count() > 0) {
@@ -31,6 +31,15 @@ void TMainForm::LoadPreferences()
         TNewInifile *store = owned.release();
         SaveAndFree(store);
     });
+    // A file that cannot be read (damaged, too large) has been reported and is left as it
+    // is; the window starts from the defaults, the first profile among them, so that it
+    // can convert.
+    if (!read && cmbProfile->currentIndex() < 0 && cmbProfile->count() > 0) {
+        if (edtOutputdir->text().isEmpty())
+            edtOutputdir->setText(Layout.defaultOutputDir());
+        cmbProfile->setCurrentIndex(0);
+        ReportErrors([this] { cmbProfileChange(); });
+    }
 }
 
 void TMainForm::SavePreferences()

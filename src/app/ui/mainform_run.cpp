@@ -115,6 +115,13 @@ void TMainForm::StartRun(const QList<int> &rows)
     }
     if (Tasks.count() == 0)
         return;
+    // No profile has been loaded: there is no output type, and the encoder would refuse
+    // every task.
+    if (OutputExt.isEmpty()) {
+        ShowRunMessage(QMessageBox::Information, Product::Name, QStringLiteral("Choose a profile first."));
+        cmbProfile->setFocus();
+        return;
+    }
     LockControlsForRun();
     QString RunOptions;
     QString failure;
