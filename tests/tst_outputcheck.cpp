@@ -137,6 +137,8 @@ private Q_SLOTS:
                                                        QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("50"),
                                                        QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
                                                        QStringLiteral("mpegts"), src("broadcast.ts")}));
+        QVERIFY(ffmpeg(testSources(8, 8) + QStringList{QStringLiteral("-c:v"), QStringLiteral("libtheora"), QStringLiteral("-c:a"),
+                                                       QStringLiteral("libvorbis"), src("film.ogv")}));
         // An AVI without its index (its last chunk), and a TV recording that begins between
         // two key frames (the first third of its packets gone).
         const QByteArray avi = TestUtil::readFile(src("camera.avi"));
@@ -150,6 +152,7 @@ private Q_SLOTS:
         QVERIFY(cutFile(src("video.mkv"), src("forty.mkv"), 0.4));
         QVERIFY(cutFile(src("recording.ts"), src("cut.ts"), 0.5));
         QVERIFY(cutFile(src("camera.avi"), src("cut.avi"), 0.5));
+        QVERIFY(cutFile(src("film.ogv"), src("half.ogv"), 0.5));
         QVERIFY(holedFile(src("phone.mp4"), src("holed.mp4")));
     }
 
@@ -310,6 +313,8 @@ private Q_SLOTS:
         QTest::newRow("ts cut mid-stream") << "cut.ts" << "decoding error";
         QTest::newRow("avi cut mid-stream") << "cut.avi" << "decoding error";
         QTest::newRow("mp4 with damage inside") << "holed.mp4" << "decoding errors in the source";
+        // Ogg's length is read from its last page: only the missing end mark tells.
+        QTest::newRow("ogv cut to half") << "half.ogv" << "the source ends early: its end is missing";
     }
 
     void damagedSourcesWarn()
@@ -356,6 +361,9 @@ private Q_SLOTS:
         // An end past the file is accepted: the cut ends where the source ends.
         QTest::newRow("cut ending past the end of the file")
             << "phone.mp4" << Mp4Profile << QStringList{"--start", "00:00:02", "--end", "00:01:00"} << "of 00:00:06.3";
+        QTest::newRow("ogv") << "film.ogv" << Mp4Profile << none << ": whole";
+        QTest::newRow("half ogv, cut before what is missing")
+            << "half.ogv" << Mp4Profile << QStringList{"--end", "00:00:02"} << "of 00:00:02.0";
         QTest::newRow("frame rate changed") << "video.mkv" << Mp4Profile << QStringList{"--set", "Frame Rate=60"} << ": whole";
         QTest::newRow("gif") << "video.mkv" << GifProfile << none << "Check:";
         QTest::newRow("mp3 of a video") << "video.mkv" << Mp3Profile << none << "leaves out the picture";

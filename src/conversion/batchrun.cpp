@@ -5,9 +5,12 @@
 #include "conversion/probe.h"
 #include "conversion/runnotes.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -15,6 +18,29 @@ namespace {
 constexpr qint64 ReadSize = 4095;  // the most one read takes
 // A read that finds more than this does not pause the next (see ReadPauseMs).
 constexpr qint64 ReadPauseLimit = 16384;
+
+// Whether the source's file has lost its end (OggEndMissing): its first bytes and its last
+// 128 KiB (an Ogg page is at most 64 KiB) are read. Only a regular file is read, and an
+// open never waits (a FIFO put in the file's place since it was added).
+bool SourceEndMissing(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool missing = false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        QByteArray head(4, '\0');
+        if (::pread(fd, head.data(), head.size(), 0) == head.size() && head == "OggS") {
+            const qint64 from = std::max<qint64>(0, st.st_size - 128 * 1024);
+            QByteArray tail(st.st_size - from, '\0');
+            const ssize_t got = ::pread(fd, tail.data(), tail.size(), from);
+            missing = got == tail.size() && OggEndMissing(head, tail);
+        }
+    }
+    ::close(fd);
+    return missing;
+}
 }  // namespace
 
 BatchRun::BatchRun(TaskList &tasks, QObject *parent) : QObject(parent), m_tasks(tasks)
@@ -411,6 +437,10 @@ QStringList BatchRun::checkOutput(Slot &slot)
     input.ProfileWords = SplitOptionWords(m_cfg.RunOptions);
     input.PictureLeftOut = slot.pictureLeftOut;
     input.DecodingErrors = slot.damage.count();
+    // A cut that ends before the source's end does not reach what is missing there.
+    const ltvItemData &t = slot.task;
+    if (t.ClipLengthSecs < 0 || t.FullEndSecs <= 0 || t.EndSecs >= t.FullEndSecs)
+        input.SourceEndMissing = SourceEndMissing(t.SourceFile);
     const OutputCheck check = CheckOutput(input);
     // For the log: the output text stays the encoder's.
     for (const QString &line : check.LogLines)

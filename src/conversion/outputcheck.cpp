@@ -165,6 +165,34 @@ QString EarlyEndWarning(double convertedSeconds, double expectedSeconds)
         .arg(TimeWithTenth(convertedSeconds), TimeWithTenth(expectedSeconds));
 }
 
+bool OggEndMissing(const QByteArray &head, const QByteArray &tail)
+{
+    if (!head.startsWith("OggS"))
+        return false;
+    // The last page that runs exactly to the file's end: its header is "OggS", version 0,
+    // the header type (0x04: end of stream), ..., the segment count at 26, then the table
+    // of segment sizes and the segments.
+    const auto byte = [&tail](qsizetype i) { return uchar(tail.at(i)); };
+    for (qsizetype at = tail.lastIndexOf("OggS"); at >= 0; at = at > 0 ? tail.lastIndexOf("OggS", at - 1) : -1) {
+        if (at + 27 > tail.size() || byte(at + 4) != 0)
+            continue;
+        const int segments = byte(at + 26);
+        if (at + 27 + segments > tail.size())
+            continue;
+        qsizetype size = 27 + segments;
+        for (int i = 0; i < segments; ++i)
+            size += byte(at + 27 + i);
+        if (at + size == tail.size())
+            return (byte(at + 5) & 0x04) == 0;
+    }
+    return true;
+}
+
+QString MissingEndWarning()
+{
+    return QStringLiteral("the source ends early: its end is missing (the file may be damaged or incomplete)");
+}
+
 QString DamageWarning(int errors)
 {
     return errors == 1 ? QStringLiteral("1 decoding error in the source: the output may show a glitch")
@@ -190,6 +218,11 @@ OutputCheck CheckOutput(const OutputCheckInput &input)
                               .arg(check.EndedEarly ? QStringLiteral("ends early") : QStringLiteral("whole"));
         if (check.EndedEarly)
             check.Warnings << EarlyEndWarning(check.Converted, check.Expected);
+    }
+    if (input.SourceEndMissing) {
+        check.LogLines << QStringLiteral("Check: the source's file stops without its end mark");
+        if (!check.EndedEarly)
+            check.Warnings << MissingEndWarning();
     }
     check.DecodingErrors =
         input.DecodingErrors >= 0 ? input.DecodingErrors : CountDecodingErrors(input.EncoderOutput);

@@ -24,6 +24,9 @@ struct OutputCheckInput
     // The decoding errors counted as the output came (DamageCounter); -1: counted in
     // EncoderOutput, which may have lost its middle to the log's bounds.
     int DecodingErrors = -1;
+    // The source's file has lost its end (OggEndMissing), and the task converts up to
+    // the source's end: its length is only what is left, so the lengths agree.
+    bool SourceEndMissing = false;
 };
 
 struct OutputCheck
@@ -83,6 +86,14 @@ QString UntrustedLengthReason(const OutputCheckInput &input);
 // "the source ends early: 00:00:04.0 of 00:00:08.3 converted (the file may be damaged or
 // incomplete)"
 QString EarlyEndWarning(double convertedSeconds, double expectedSeconds);
+// An Ogg file (.ogv, .ogg, .oga, .opus) ends with a page that marks the end of its
+// stream. A half-copied one stops without it, and nothing else tells: its length is read
+// from its last page, and the encoder meets no error. True when head (the file's first
+// bytes) is Ogg's and tail (its last bytes, 64 KiB are plenty) does not end with a whole
+// page carrying that mark; false for any other kind of file.
+bool OggEndMissing(const QByteArray &head, const QByteArray &tail);
+// "the source ends early: its end is missing (the file may be damaged or incomplete)"
+QString MissingEndWarning();
 // "12 decoding errors in the source: the output may show glitches"
 QString DamageWarning(int errors);
 
