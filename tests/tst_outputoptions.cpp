@@ -101,8 +101,9 @@ class TestOutputOptions : public QObject
         typeKeys(form, text);
         QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(form.focusWidget());
         QTest::keyClick(form.focusWidget(), Qt::Key_Return);
-        if (editor)
-            QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 5000);
+        // The callers check what the cell holds; a stuck editor is said here.
+        if (editor && !QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 5000))
+            qWarning("the cell's editor is still open after Return");
     }
     // Opens the editor of a value cell as a user does: a click on the cell, and a second
     // click on it once the double-click time has passed. The open editor, or nullptr.
