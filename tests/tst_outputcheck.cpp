@@ -153,6 +153,7 @@ private Q_SLOTS:
         QVERIFY(cutFile(src("recording.ts"), src("cut.ts"), 0.5));
         QVERIFY(cutFile(src("camera.avi"), src("cut.avi"), 0.5));
         QVERIFY(cutFile(src("film.ogv"), src("half.ogv"), 0.5));
+        QVERIFY(cutFile(src("video.mkv"), src("nearly.mkv"), 0.95));
         QVERIFY(holedFile(src("phone.mp4"), src("holed.mp4")));
     }
 
@@ -221,6 +222,10 @@ private Q_SLOTS:
                               "    title           : concealing 1 DC, 1 AC, 1 MV errors; corrupt decoded frame\n")
                    + Progress8
             << none << false << none << "Check: 0 decoding error(s) in the source";
+        QTest::newRow("a stretch of a Matroska file lost")
+            << 8.0 << QStringLiteral("[matroska,webm @ 0x1] 0x00 at pos 31170 (0x79c2) invalid as first byte of an EBML number\n")
+                          + Progress8
+            << none << false << QStringList{"1 decoding error in the source: the output may show a glitch"} << "";
         QTest::newRow("start-up notes are no damage")
             << 8.0
             << QStringLiteral("[h264 @ 0x1] non-existing PPS 0 referenced\n[h264 @ 0x1] decode_slice_header error\n"
@@ -313,6 +318,8 @@ private Q_SLOTS:
         QTest::newRow("ts cut mid-stream") << "cut.ts" << "decoding error";
         QTest::newRow("avi cut mid-stream") << "cut.avi" << "decoding error";
         QTest::newRow("mp4 with damage inside") << "holed.mp4" << "decoding errors in the source";
+        // Less is lost than the length check allows: Matroska's demuxer tells.
+        QTest::newRow("mkv without its last 5 %") << "nearly.mkv" << "the source ends early: its end is missing";
         // Ogg's length is read from its last page: only the missing end mark tells.
         QTest::newRow("ogv cut to half") << "half.ogv" << "the source ends early: its end is missing";
     }

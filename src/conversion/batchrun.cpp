@@ -440,7 +440,7 @@ QStringList BatchRun::checkOutput(Slot &slot)
     // A cut that ends before the source's end does not reach what is missing there.
     const ltvItemData &t = slot.task;
     if (t.ClipLengthSecs < 0 || t.FullEndSecs <= 0 || t.EndSecs >= t.FullEndSecs)
-        input.SourceEndMissing = SourceEndMissing(t.SourceFile);
+        input.SourceEndMissing = slot.damage.endedEarly() || SourceEndMissing(t.SourceFile);
     const OutputCheck check = CheckOutput(input);
     // For the log: the output text stays the encoder's.
     for (const QString &line : check.LogLines)

@@ -23,6 +23,8 @@ const char *const DamageMessages[] = {
     "missing picture in access unit",
     "partial file",
     "ac-tex damaged",
+    // Matroska and WebM: a stretch of the file that holds no element (zeroed or lost).
+    "invalid as first byte of an EBML number",
 };
 // "concealing 280 DC, 280 AC, 280 MV errors in P frame"
 const QRegularExpression &ConcealingPattern()
@@ -107,6 +109,14 @@ void DamageCounter::feed(const QByteArray &bytes)
         m_partial += bytes.mid(start, 4096 - m_partial.size());
 }
 
+bool DamageCounter::endedEarly() const
+{
+    DamageCounter last = *this;
+    if (!last.m_partial.isEmpty())
+        last.takeLine(last.m_partial);
+    return last.m_endedEarly;
+}
+
 int DamageCounter::count() const
 {
     DamageCounter last = *this;
@@ -122,6 +132,13 @@ void DamageCounter::takeLine(const QByteArray &line)
     // ffmpeg indents what it lists of its inputs and outputs (a title or a description
     // that holds such words) and never a message, but for its repetition count below.
     const bool listed = line.startsWith(' ') && !line.contains("Last message repeated");
+    // Matroska and WebM: the file ends inside an element, as a half-copied one does. Its
+    // length is read from its header, but the file may lose less than the check allows.
+    if (!listed && line.contains("File ended prematurely")) {
+        m_endedEarly = true;
+        m_lastWasDamage = false;
+        return;
+    }
     if (!listed && TellsOfDamage(line)) {
         ++m_count;
         m_lastWasDamage = true;

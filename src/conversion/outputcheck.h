@@ -24,8 +24,9 @@ struct OutputCheckInput
     // The decoding errors counted as the output came (DamageCounter); -1: counted in
     // EncoderOutput, which may have lost its middle to the log's bounds.
     int DecodingErrors = -1;
-    // The source's file has lost its end (OggEndMissing), and the task converts up to
-    // the source's end: its length is only what is left, so the lengths agree.
+    // The source's file has lost its end (OggEndMissing, DamageCounter::endedEarly), and
+    // the task converts up to the source's end: the lengths may agree all the same (Ogg's
+    // is read from what is left; a Matroska file may lose less than the check allows).
     bool SourceEndMissing = false;
 };
 
@@ -69,6 +70,9 @@ public:
     void feed(const QByteArray &bytes);
     // The count, with the last line even when no line end has come after it.
     int count() const;
+    // The demuxer met the file's end inside an element (Matroska's "File ended
+    // prematurely"): the source has lost its end.
+    bool endedEarly() const;
 
 private:
     void takeLine(const QByteArray &line);
@@ -76,6 +80,7 @@ private:
     QByteArray m_partial;  // the last line, while its end has not come
     int m_count = 0;
     bool m_lastWasDamage = false;
+    bool m_endedEarly = false;
 };
 
 // Why the source's length cannot be trusted as a measure of the output; empty when it
