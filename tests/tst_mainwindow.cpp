@@ -216,6 +216,12 @@ private Q_SLOTS:
         QString error;
         QVERIFY(CommandLinePaths({dir.filePath("missing.tmp")}, &error).isEmpty());
         QVERIFY(error.contains("missing.tmp"));
+        // A video saved under ".tmp" by a download is no list: no path is read from it.
+        const QByteArray video = QByteArrayLiteral("\x1a\x45\xdf\xa3\x01\0\0\0\0\0\0\x1f\x42\x86\x81\x01\nB\x82\x88matroska");
+        const QString download = writeFile(dir.filePath("download.tmp"), video.repeated(1000));
+        error.clear();
+        QVERIFY(CommandLinePaths({download}, &error).isEmpty());
+        QCOMPARE(error, "Cannot open file \"" + download + "\". It is not a list of paths (it holds binary data).");
         // A list that cannot be read does not stop start-up.
         const QString appDir = TestUtil::makeAppDir(dir, false);
         auto form = create(appDir, {dir.filePath("missing.tmp")});

@@ -68,8 +68,18 @@ QStringList CommandLinePaths(const QStringList &args, QString *error)
             *error = QStringLiteral("Cannot open file \"%1\". %2").arg(a1, file.errorString());
         return {};
     }
+    // A list of paths is small text. A ".tmp" that holds binary data (a download not yet
+    // renamed, say) is no list: its bytes are not read as thousands of paths.
+    constexpr qint64 MostListBytes = 16 * 1024 * 1024;
+    const QByteArray text = file.read(MostListBytes + 1);
+    if (text.size() > MostListBytes || text.contains('\0')) {
+        if (error)
+            *error = QStringLiteral("Cannot open file \"%1\". It is not a list of paths (%2).")
+                         .arg(a1, text.size() > MostListBytes ? QStringLiteral("it is larger than 16 MB")
+                                                              : QStringLiteral("it holds binary data"));
+        return {};
+    }
     QStringList paths;
-    const QByteArray text = file.readAll();
     // The same line rule as the INI store, without its stop at a NUL byte.
     int start = 0;
     for (int i = 0; i < text.size(); ++i) {

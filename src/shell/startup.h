@@ -18,6 +18,6 @@ QString ReadVersionText(const QString &configDir, QString *error = nullptr);
 
 // The command line's path list: when the first argument ends in ".tmp" (any case) its
 // lines (ended by CR LF, CR or LF, not trimmed) and nothing else; otherwise the
-// arguments. A ".tmp" list that cannot be read, or is not a regular file, gives no paths
-// and sets *error.
+// arguments. A ".tmp" list that cannot be read, is not a regular file or is not text (it
+// holds a NUL byte, or more than 16 MB) gives no paths and sets *error.
 QStringList CommandLinePaths(const QStringList &args, QString *error = nullptr);
