@@ -2,8 +2,10 @@
 // input. Every stored line stays one line, and a saved file reads back as the same lines.
 #include "fuzzutil.h"
 #include "profiles/newinifile.h"
+#include "shell/apperror.h"
 
 #include <QList>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -18,7 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray value = words.value(2, "v");
 
     const QString path = ScratchFile(QStringLiteral("f.ini"), text);
-    TNewInifile store(path);
+    std::unique_ptr<TNewInifile> opened;
+    try {
+        opened = std::make_unique<TNewInifile>(path);
+    } catch (const DamagedFileError &) {
+        // Only text after a NUL byte (UTF-16, binary data) makes a file damaged.
+        const int nul = text.indexOf('\0');
+        Require(nul >= 0 && text.mid(nul).count('\0') < text.size() - nul, "damaged only for text after a NUL");
+        return 0;
+    }
+    TNewInifile &store = *opened;
     Require(store.Lines() == TNewInifile::SplitLines(store.WholeText()), "read lines match their text");
     store.ReadString(section, key, QByteArray("d"));
     store.ReadInteger(section, key, 7);

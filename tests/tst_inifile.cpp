@@ -52,9 +52,11 @@ private Q_SLOTS:
                                            << QByteArray("1");
         QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << QByteArray("S") << QByteArray("k") << QByteArray("");
         QTest::newRow("CR only") << QByteArray("[S]\rk=1\rj=2") << QByteArray("S") << QByteArray("j") << QByteArray("2");
-        static const char nulText[] = "[S]\nk=1\0\nj=2\n";  // the literal's bytes, its terminator left out
-        QTest::newRow("stops at NUL") << QByteArray(nulText, sizeof nulText - 1) << QByteArray("S") << QByteArray("j")
-                                      << QByteArray("x");
+        // A file cut short by a crash may end in NUL bytes; text after a NUL makes a file
+        // damaged (UTF-16, binary data: see specialFiles in tst_settingsfiles).
+        static const char nulText[] = "[S]\nk=1\0\0\0";  // the literal's bytes, its terminator left out
+        QTest::newRow("stops at NUL") << QByteArray(nulText, sizeof nulText - 1) << QByteArray("S") << QByteArray("k")
+                                      << QByteArray("1");
         QTest::newRow("bytes kept") << QByteArray("[S]\nk=\xe9t\xc3\xa9\n") << QByteArray("S") << QByteArray("k")
                                     << QByteArray("\xe9t\xc3\xa9");
         QTest::newRow("header mid-line") << QByteArray("x=[S]k=1\nk=2\n") << QByteArray("S") << QByteArray("k")

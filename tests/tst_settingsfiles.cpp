@@ -49,6 +49,12 @@ CliResult runCli(const QString &bin, const QStringList &args, const QProcessEnvi
 // Puts a special file (or a large one) at path.
 bool makeSpecial(const QString &path, const QString &kind)
 {
+    if (kind == QLatin1String("UTF-16")) {
+        // The same text saved as another editor's "Unicode": UTF-16 with its byte order mark.
+        const QString text = QString::fromUtf8(TestUtil::readFile(path));
+        return !writeFile(path, QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2))
+                    .isEmpty();
+    }
     QFile::remove(path);
     const QByteArray name = QFile::encodeName(path);
     if (kind == QLatin1String("fifo"))
@@ -143,6 +149,8 @@ private Q_SLOTS:
             QTest::addRow("%s, FIFO", file) << file << "fifo" << "it is not a regular file";
             QTest::addRow("%s, link to /dev/zero", file) << file << "link to /dev/zero" << "it is not a regular file";
             QTest::addRow("%s, 2 MB", file) << file << "2 MB" << "it is larger than 1 MB";
+            // Read to its first NUL, it would be written back as three bytes.
+            QTest::addRow("%s, UTF-16", file) << file << "UTF-16" << "it holds NUL bytes, as UTF-16 text or binary data does";
         }
     }
     void specialFiles()
@@ -156,6 +164,7 @@ private Q_SLOTS:
         writeFile(appDir + QStringLiteral("Preferences.ini"), "[Main]\r\nProfile=0\r\n");
         const QString path = appDir + file;
         QVERIFY(makeSpecial(path, kind));
+        const QByteArray before = kind == QLatin1String("UTF-16") ? TestUtil::readFile(path) : QByteArray();
         const QString said = QStringLiteral("The file \"%1\" is damaged: %2.").arg(path, why);
 
         // The store itself.
@@ -175,6 +184,8 @@ private Q_SLOTS:
         }
         // Closing wrote nothing over it.
         QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link to /dev/zero"));
+        if (!before.isEmpty())
+            QCOMPARE(TestUtil::readFile(path), before);
         if (kind == QLatin1String("fifo")) {
             struct stat st;
             QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -79,6 +80,13 @@ TNewInifile::TNewInifile(const QString &fileName) : m_fileName(fileName)
         throw DamagedFileError(fileName, QStringLiteral("it is larger than 1 MB"));
     if (file.error() != QFileDevice::NoError)
         throw FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    // The text ends at its first NUL byte. When more follows (UTF-16 text, binary data),
+    // what the store would write back has lost it: such a file is damaged and left alone.
+    // NUL bytes alone at the end (a file cut short by a crash) lose nothing.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
+        if (std::any_of(bytes.cbegin() + nul, bytes.cend(), [](char c) { return c != '\0'; }))
+            throw DamagedFileError(fileName, QStringLiteral("it holds NUL bytes, as UTF-16 text or binary data does"));
+    }
     m_lines = SplitLines(bytes);
 }
 

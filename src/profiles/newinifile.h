@@ -17,7 +17,9 @@ public:
     // Reads the file when it exists (a missing file gives an empty store). A file that
     // exists but cannot be read raises FileError naming the path and the reason; one that
     // is not a regular file (a FIFO, a device, a link to one) or is larger than
-    // MaxFileBytes raises DamagedFileError, without waiting on it or reading it.
+    // MaxFileBytes raises DamagedFileError, without waiting on it or reading it; so does
+    // one with text after a NUL byte (UTF-16 text, binary data), which the store would
+    // lose when it writes the file back.
     explicit TNewInifile(const QString &fileName);
 
     QString FileName() const { return m_fileName; }
