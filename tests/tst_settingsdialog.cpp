@@ -269,18 +269,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("target");  // "<dir>" the temporary folder, "" cancelled
         QTest::addColumn<QByteArray>("existing");
-        QTest::newRow("new file") << "<dir>/out/new.apf" << QByteArray();
-        QTest::newRow("existing file") << "<dir>/Profiles/Q.apf" << QByteArray("junk");
-        QTest::newRow("onto itself") << "<dir>/Profiles/P.apf" << QByteArray();
-        QTest::newRow("cancelled") << "" << QByteArray();
+        QTest::addColumn<QString>("written");  // the file written, "" the same as target
+        QTest::newRow("new file") << "<dir>/out/new.apf" << QByteArray() << "";
+        QTest::newRow("existing file") << "<dir>/Profiles/Q.apf" << QByteArray("junk") << "";
+        QTest::newRow("onto itself") << "<dir>/Profiles/P.apf" << QByteArray() << "";
+        QTest::newRow("cancelled") << "" << QByteArray() << "";
+        // The dialog adds its suffix only to a name without a dot.
+        QTest::newRow("a dot in the name") << "<dir>/out/H.264 new" << QByteArray() << "<dir>/out/H.264 new.apf";
+        QTest::newRow("suffix in capitals") << "<dir>/out/new.APF" << QByteArray() << "";
     }
     void saveAs()
     {
         QFETCH(QString, target);
         QFETCH(QByteArray, existing);
+        QFETCH(QString, written);
         auto f = start();
         TSettingForm *s = f->SettingForm;
         target.replace("<dir>/", appDir);
+        written = written.isEmpty() ? target : written.replace("<dir>/", appDir);
         QDir().mkpath(appDir + "out");
         if (!existing.isEmpty())
             writeFile(target, existing);
@@ -306,9 +312,9 @@ private Q_SLOTS:
         changed.replace("Value=,\\,\r\nIndex=0", "Value=,\\,\r\nIndex=1");
         const bool ontoItself = target == pPath();
         if (!target.isEmpty())
-            QCOMPARE(readFile(target), changed);
+            QCOMPARE(readFile(written), changed);
         QCOMPARE(readFile(pPath()), ontoItself ? changed : kProfileP);
-        QCOMPARE(QDir(appDir + "out").entryList(QDir::Files).size(), target.endsWith("new.apf") ? 1 : 0);
+        QCOMPARE(QDir(appDir + "out").entryList(QDir::Files).size(), written.contains("/out/") ? 1 : 0);
         QVERIFY2(boxes->boxes().isEmpty(), qPrintable(boxes->texts()));
     }
 

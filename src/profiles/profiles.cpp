@@ -319,6 +319,13 @@ QString UserProfileTarget(const AppLayout &layout, const QString &target)
     return UserFolderOrFail(layout) + QFileInfo(target).fileName();
 }
 
+QString WithProfileExt(const QString &chosen)
+{
+    if (chosen.endsWith(QLatin1String(".apf"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QLatin1String(".apf");
+}
+
 void BuildEncoderOptions(const QString &path, const ProfileEditors &editors, QString &options, bool rewrite)
 {
     if (!ProfileFileExists(path))

@@ -104,6 +104,12 @@ bool RewritesOnLoad(const AppLayout &layout, const QString &path);
 // profile folder (made when missing) takes.
 QString UserProfileTarget(const AppLayout &layout, const QString &target);
 
+// The file name "Save as" writes for the name the user gave: with ".apf" added unless it
+// ends so already. The save dialog adds it only to a name without a dot, and profile
+// names often hold one ("H.264 small"): saved as it was typed, the profile would never be
+// listed.
+QString WithProfileExt(const QString &chosen);
+
 // Appends the options of the profile at path and the editors' current choices to
 // options. Raises ListIndexError when a pick has no value item.
 void BuildEncoderOptions(const QString &path, const ProfileEditors &editors, QString &options, bool rewrite = true);

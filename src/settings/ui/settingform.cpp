@@ -349,7 +349,7 @@ void TSettingForm::btnSaveAsClick()
     const QString target = RunSaveDialog(dialog);
     if (target.isEmpty())
         return;
-    ReportErrors([&] { SaveProfileAs(ProfilePath(), ::UserProfileTarget(m_layout, target)); });
+    ReportErrors([&] { SaveProfileAs(ProfilePath(), ::UserProfileTarget(m_layout, WithProfileExt(target))); });
 }
 
 void TSettingForm::btnVideoClick() { FoldEditor(btnVideo, vleVideo); }
