@@ -220,6 +220,11 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--output"), QStringLiteral("%ROOT%"),
                            QStringLiteral("%ROOT%/broken.avi"), clip}
             << 1 << "Summary: 2 task(s), 1 complete, 1 failed" << "";
+        // A mistyped name beside a file that converts: not a plain success.
+        QTest::newRow("a path skipped")
+            << QStringList{QStringLiteral("--output"), QStringLiteral("%ROOT%"), QStringLiteral("%ROOT%/missing.avi"), clip}
+            << 3 << "Summary: 1 task(s), 1 complete, 0 failed; 1 path(s) skipped"
+            << "skipped \"%ROOT%/missing.avi\": no such file or folder.";
         QTest::newRow("a task failed") << QStringList{QStringLiteral("--output"), QStringLiteral("%ROOT%"),
                                                       QStringLiteral("%ROOT%/broken.avi")}
                                        << 1 << "[1/1] Error: %ROOT%/broken.mp4" << "";

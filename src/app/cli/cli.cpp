@@ -173,7 +173,10 @@ QString Bar(int percent, int width)
            + QLatin1Char(']');
 }
 
-int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
+// skipped: the paths given that are not tasks (named as they were met); they make a run
+// of whole conversions end with the warnings' status, so that a mistyped name in a script
+// is not taken for success.
+int Convert(TaskList &tasks, const BatchRunConfig &config, bool json, int skipped)
 {
     const bool terminal = !json && CliConsole::outputIsTerminal();
     const int count = tasks.count();
@@ -236,6 +239,8 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
             summary += QStringLiteral(", %1 stopped").arg(ended.Stopped);
         if (notRun > 0)
             summary += QStringLiteral(", %1 not run").arg(notRun);
+        if (skipped > 0)
+            summary += QStringLiteral("; %1 path(s) skipped").arg(skipped);
         line(summary + QStringLiteral("; elapsed ") + clock.elapsedText() + QLatin1Char('.'));
         if (!run.logError().isEmpty())
             message(run.logError());
@@ -245,7 +250,7 @@ int Convert(TaskList &tasks, const BatchRunConfig &config, bool json)
             loop.exit(CliExit::Interrupted);
         else
             loop.exit(outcome != BatchRun::Completed || ended.Failed > 0 ? CliExit::TaskFailed
-                      : warned > 0                                 ? CliExit::Warnings
+                      : warned > 0 || skipped > 0                  ? CliExit::Warnings
                                                                    : CliExit::Ok);
     });
     QObject::connect(&clockTimer, &QTimer::timeout, &loop, [&] {
@@ -427,7 +432,7 @@ int Main(const QStringList &args, const QString &appDir)
     line(QStringLiteral("Converting %1 task(s) with \"%2\" into %3")
              .arg(tasks.count())
              .arg(profile.name, AddTrailingBackslash(config.OutputFolder)));
-    return Convert(tasks, config, o.json);
+    return Convert(tasks, config, o.json, int(skipped.size()));
 }
 
 }  // namespace

@@ -158,5 +158,5 @@ QString CliUsageText()
         "Exit status: 0 every task completed; 1 a task failed; 2 a usage error, no task,\n"
         "an output folder that does not exist, or options other than --fingerprint's;\n"
         "3 every task completed, but with warnings (a source that ends early or holds\n"
-        "damage); 130 stopped by Ctrl-C (or SIGTERM).\n");
+        "damage) or with paths skipped; 130 stopped by Ctrl-C (or SIGTERM).\n");
 }
