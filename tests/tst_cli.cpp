@@ -284,7 +284,7 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("--profile"), QStringLiteral("mp3 - audio only"), QStringLiteral("--output"),
                            QStringLiteral("%ROOT%"), QStringLiteral("--rename")}
             << "" << QStringLiteral(" -map 0:1 -vn -c:a libmp3lame -b:a 192k -ac 2") << "clip1_1.mp3" << ""
-            << QStringList{"audio #1 (aac): converted"};
+            << QStringList{"audio #1 (aac): converted", "video #0 (h264) left out: the profile keeps no picture"};
     }
     void dryRun()
     {

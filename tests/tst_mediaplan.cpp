@@ -115,6 +115,9 @@ MediaInfo Made(const QString &description)
         } else if (f[0] == QLatin1String("a")) {
             s.Type = MediaStream::Audio;
             s.Codec = QStringLiteral("aac");
+        } else if (f[0] == QLatin1String("t")) {
+            s.Type = MediaStream::Attachment;
+            s.Codec = QStringLiteral("ttf");
         } else {
             s.Type = MediaStream::Subtitle;
             s.Codec = f.value(1);
@@ -302,8 +305,20 @@ private Q_SLOTS:
         QTest::newRow("cover art is never the picture")
             << Media(CoverMp4) << "-c:v gif -an" << ".gif" << "-map 0:0 -c:v gif -an"
             << QStringList{"video #1 (png) left out: cover art"};
-        QTest::newRow("audio only from a video source") << Made("v:160x120 a a") << "-vn -c:a libmp3lame" << ".mp3"
-                                                        << "-map 0:1 -vn -c:a libmp3lame" << QStringList{};
+        QTest::newRow("audio only from a video source")
+            << Made("v:160x120 a a") << "-vn -c:a libmp3lame" << ".mp3" << "-map 0:1 -vn -c:a libmp3lame"
+            << QStringList{"video #0 (h264) left out: the profile keeps no picture",
+                           "audio #2 (aac) left out: the profile keeps only the first sound track"};
+        // What the profile's maps do not take is named, not dropped silently: a second
+        // picture, further sound tracks, a subtitle's font.
+        QTest::newRow("second picture, sound tracks and a font are said to be left out")
+            << Made("v:160x120 v:160x120 a a s:ass t") << "-c:v libx264 -map 0:V:0? -map 0:a:0? -map 0:s? -c:s copy"
+            << ".mkv" << "-map 0:0 -map 0:2 -c:v libx264 -map 0:4 -c:s:0 copy"
+            << QStringList{"video #1 (h264) left out: the profile keeps one picture",
+                           "audio #3 (aac) left out: the profile keeps only the first sound track",
+                           "attachment #5 (ttf) left out: attachments are not kept"};
+        QTest::newRow("animated picture: no sound") << Made("v:160x120 a") << "-c:v gif -an" << ".gif" << "-map 0:0 -c:v gif -an"
+                                                    << QStringList{"audio #1 (aac) left out: the profile keeps no sound"};
         QTest::newRow("audio profile, no audio") << Made("v:160x120") << "-vn -c:a libmp3lame" << ".mp3"
                                                  << "refused: the source has no audio track" << QStringList{};
         QTest::newRow("video without audio, no video") << Made("a") << "-c:v libx264 -an" << ".mp4"

@@ -563,13 +563,24 @@ QStringList planNotes(const MediaInfo &media, const PlanWords &words, const Stre
     for (const MediaStream &s : streams.Audio)
         notes << streamName(s) + QStringLiteral(": converted");
     notes << subtitles.Notes;
+    // With maps of the user's own the plan cannot tell what the encoder keeps.
+    const bool known = streams.UnknownMaps.isEmpty();
     for (const MediaStream &s : media.Streams) {
         if (s.Type == MediaStream::Video && s.AttachedPicture)
             notes << streamName(s) + QStringLiteral(" left out: cover art");
-        // A subtitle the profile does not map is not kept: said, not dropped silently.
-        // (With maps of the user's own the plan cannot tell what the encoder keeps.)
+        // A second picture or sound track, or a font a subtitle needs: said, not dropped
+        // silently.
+        else if (known && s.Type == MediaStream::Video && !holds(streams.Video, s))
+            notes << streamName(s) + (words.NoVideo ? QStringLiteral(" left out: the profile keeps no picture")
+                                                    : QStringLiteral(" left out: the profile keeps one picture"));
+        if (known && s.Type == MediaStream::Audio && !holds(streams.Audio, s))
+            notes << streamName(s) + (words.NoAudio ? QStringLiteral(" left out: the profile keeps no sound")
+                                                    : QStringLiteral(" left out: the profile keeps only the first sound track"));
+        if (s.Type == MediaStream::Attachment)
+            notes << streamName(s) + QStringLiteral(" left out: attachments are not kept");
+        // A subtitle the profile does not map is not kept either.
         const bool burnt = streams.HasBurnIn && sameStream(s, streams.BurnIn);
-        if (s.Type == MediaStream::Subtitle && streams.UnknownMaps.isEmpty() && !burnt
+        if (s.Type == MediaStream::Subtitle && known && !burnt
             && !holds(streams.Subtitles, s)) {
             const QString why = !streams.SubtitlesMapped || words.NoSubtitles
                                     ? QStringLiteral("the profile keeps no subtitles")
