@@ -292,6 +292,19 @@ private Q_SLOTS:
         QCOMPARE(lines[10], args[9] + QStringLiteral(": unsupported type"));
         QCOMPARE(lines[11], QStringLiteral("and 2 more"));
     }
+
+    // A ".tmp" list that cannot be read (here a video a download left under that name) is
+    // said in a box too: standard error is seldom seen from a desktop.
+    void unreadableListSaid()
+    {
+        QTemporaryDir dir;
+        const QString list = TestUtil::writeFile(dir.filePath(QStringLiteral("download.tmp")), QByteArray("\x1a\x45\xdf\xa3\0\0", 6));
+        auto s = setup({list});
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);
+        QCOMPARE(m_messages.first(), "Files not added|Cannot open file \"" + list
+                                         + "\". It is not a list of paths (it holds binary data).");
+        QCOMPARE(s->form->Tasks.count(), 0);
+    }
 };
 
 QTEST_MAIN(TestIntakeWindow)

@@ -230,8 +230,9 @@ void TMainForm::TerminateEncoder()
 
 void TMainForm::CommandLineIntake()
 {
+    // A list that cannot be read is said where the user looks, not only on standard error.
     if (!CommandLineError.isEmpty())
-        qWarning("%s", qPrintable(CommandLineError));
+        OpenMessage(QMessageBox::Information, QStringLiteral("Files not added"), CommandLineError);
     PrepareIntake();
     Intake->addCommandLine(CommandLine);
     ReportSkippedPaths();
