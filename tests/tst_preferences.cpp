@@ -317,6 +317,9 @@ private Q_SLOTS:
             huge += "; a comment line that makes the file larger than the store takes\r\n";
         QTest::newRow("larger than 1 MB") << huge << 0 << "larger than 1 MB";
         QTest::newRow("position past the list") << QByteArray("[Main]\r\nProfile=5\r\n") << -1 << "";
+        // The first profile saved as UTF-16: Start says why it cannot convert, not that no
+        // profile is chosen.
+        QTest::newRow("chosen profile damaged") << QByteArray("[Main]\r\nProfile=0\r\n") << 0 << "it holds NUL bytes";
     }
     void noProfileChosen()
     {
@@ -326,6 +329,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString appDir = TestUtil::makeAppDir(dir, false);
         writeProfiles(appDir, 3);
+        const bool damagedProfile = box.contains("NUL");
+        if (damagedProfile)
+            writeFile(appDir + "Profiles/p0.apf", QByteArray("\xff\xfe[\0M\0]\0", 8));
         writeFile(appDir + "Preferences.ini", file);
         QStringList runMessages;
         TMainForm::MessageHook = [&](QMessageBox::Icon, const QString &, const QString &text) { runMessages << text; };
@@ -337,14 +343,19 @@ private Q_SLOTS:
             QVERIFY2(boxes->boxes().isEmpty(), qPrintable(boxes->texts()));
         } else {
             QCOMPARE(boxes->boxes().size(), 1);
-            QVERIFY2(boxes->texts().contains(box) && boxes->texts().contains(appDir + "Preferences.ini"),
+            const QString named = damagedProfile ? appDir + "Profiles/p0.apf" : appDir + "Preferences.ini";
+            QVERIFY2(boxes->texts().contains(box) && boxes->texts().contains(named),
                      qPrintable(boxes->texts()));
         }
-        QCOMPARE(f->OutputExt.isEmpty(), profile < 0);
+        QCOMPARE(f->OutputExt.isEmpty(), profile < 0 || damagedProfile);
 
         RunHelpers::addTask(f->Tasks, appDir + "Preferences.ini", QStringLiteral("00:00:01"), QString());
         f->tbtnStartClick();
-        if (profile < 0) {
+        if (damagedProfile) {
+            QCOMPARE(runMessages.size(), 1);
+            QVERIFY2(runMessages.first().contains(box), qPrintable(runMessages.first()));
+            QVERIFY(!f->Run);
+        } else if (profile < 0) {
             QCOMPARE(runMessages, QStringList{QStringLiteral("Choose a profile first.")});
             QVERIFY(!f->Run);
             QVERIFY(f->MainInputEnabled());
@@ -354,7 +365,7 @@ private Q_SLOTS:
         }
         boxes->clear();
         QVERIFY(f->close());
-        if (profile >= 0)
+        if (box.contains("1 MB"))
             QCOMPARE(readFile(appDir + "Preferences.ini"), file);  // reported again, not replaced
     }
 

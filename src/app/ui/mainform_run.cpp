@@ -115,13 +115,6 @@ void TMainForm::StartRun(const QList<int> &rows)
     }
     if (Tasks.count() == 0)
         return;
-    // No profile has been loaded: there is no output type, and the encoder would refuse
-    // every task.
-    if (OutputExt.isEmpty()) {
-        ShowRunMessage(QMessageBox::Information, Product::Name, QStringLiteral("Choose a profile first."));
-        cmbProfile->setFocus();
-        return;
-    }
     LockControlsForRun();
     QString RunOptions;
     QString failure;
@@ -137,6 +130,14 @@ void TMainForm::StartRun(const QList<int> &rows)
         // No run: the window is given back as it was.
         ShowRunMessage(QMessageBox::Critical, Product::Name, failure);
         UnlockControlsAfterRun();
+        return;
+    }
+    // No profile has been loaded (none chosen; a damaged one is said above): there is no
+    // output type, and the encoder would refuse every task.
+    if (OutputExt.isEmpty()) {
+        ShowRunMessage(QMessageBox::Information, Product::Name, QStringLiteral("Choose a profile first."));
+        UnlockControlsAfterRun();
+        cmbProfile->setFocus();
         return;
     }
     // The tasks the plan refuses are left out, and the user is told which and why.
