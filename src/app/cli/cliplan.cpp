@@ -54,7 +54,7 @@ void CheckOutputNameLengths(const QList<PlannedTask> &planned)
 {
     QStringList tooLong;
     for (const PlannedTask &task : planned) {
-        if (QFile::encodeName(QFileInfo(task.Plan.Output).fileName()).size() > MostNameBytes)
+        if (FileNameTooLong(task.Plan.Output))
             tooLong << QStringLiteral("\"%1\"").arg(task.Record.SourceFile);
     }
     if (!tooLong.isEmpty())
