@@ -3,7 +3,6 @@
 #include "profiles/profiles.h"
 #include "profiles/ui/valuelisteditor.h"
 
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
@@ -28,33 +27,38 @@ protected:
         p.setPen(QColor(0xab, 0xab, 0xab));
         p.setBrush(face);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-        p.setPen(Qt::black);
-        p.drawText(rect().translated(0, -1), Qt::AlignCenter, text());
+        DrawBoldText(p, rect().translated(0, -1), Qt::AlignCenter, text());
     }
 };
 }  // namespace
 
-THeaderBar::THeaderBar(const QString &caption, QWidget *parent) : QFrame(parent)
+void DrawBoldText(QPainter &p, const QRect &r, int flags, const QString &text)
+{
+    // Bold by overstriking: the regular face drawn twice, a pixel apart. A bold face of its
+    // own would be a second font engine, loaded and rendered while the window first
+    // paints, for four short captions.
+    p.setPen(Qt::black);
+    p.drawText(r, flags, text);
+    p.drawText(r.translated(1, 0), flags, text);
+}
+
+THeaderBar::THeaderBar(const QString &caption, QWidget *parent) : QFrame(parent), m_caption(caption)
 {
     setFixedHeight(18);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
     setPalette(pal);
-    auto *label = new QLabel(caption, this);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    QPalette black = label->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(black);
-    label->setGeometry(0, 0, 400, 18);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_button = new TFoldButton(QStringLiteral("-"), this);
-    m_button->setFont(bold);
-    m_button->setPalette(black);
     m_button->setGeometry(5, 3, 12, 12);
     m_button->setFocusPolicy(Qt::NoFocus);
+}
+
+void THeaderBar::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter p(this);
+    DrawBoldText(p, QRect(0, 0, width() - 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
 }
 
 void THeaderBar::mouseDoubleClickEvent(QMouseEvent *event)

@@ -5,7 +5,9 @@
 #include <QScrollArea>
 #include <QStringList>
 
+class QPainter;
 class QPushButton;
+class QRect;
 class QVBoxLayout;
 class TValueListEditor;
 
@@ -22,10 +24,15 @@ Q_SIGNALS:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString m_caption;
     QPushButton *m_button;
 };
+
+// Draws text in black and bold, from the regular face the painter holds.
+void DrawBoldText(QPainter &p, const QRect &r, int flags, const QString &text);
 
 class TEditorStack : public QScrollArea
 {
