@@ -181,9 +181,19 @@ private Q_SLOTS:
                                 << QStringList{"-y", "-i", a, "-vcodec", "mpeg4", o};
         QTest::newRow("empty options") << d << "00:00:00.0" << "00:00:30.00" << "" << a << o
                                        << R"( -y -i "/in/a.avi" "/out/a.mp4")" << QStringList{"-y", "-i", a, o};
+        // A cut within the first 10 s is decoded from the file's start (a seek would land on
+        // the picture's first key frame and lose the sound before a late picture); a later
+        // one seeks to 10 s before it and drops those.
         QTest::newRow("start and 20.5 s") << d << "00:00:10" << "00:00:20.5" << "" << a << o
-                                          << R"( -y -ss 00:00:10 -i "/in/a.avi" -t 20.5 "/out/a.mp4")"
-                                          << QStringList{"-y", "-ss", "00:00:10", "-i", a, "-t", "20.5", o};
+                                          << R"( -y -i "/in/a.avi" -ss 00:00:10 -t 20.5 "/out/a.mp4")"
+                                          << QStringList{"-y", "-i", a, "-ss", "00:00:10", "-t", "20.5", o};
+        QTest::newRow("start past the lead: seek, then drop 10 s")
+            << "00:01:00.00" << "00:00:25.5" << "00:00:20" << "" << a << o
+            << R"( -y -ss 00:00:15.5 -i "/in/a.avi" -ss 10 -t 20 "/out/a.mp4")"
+            << QStringList{"-y", "-ss", "00:00:15.5", "-i", a, "-ss", "10", "-t", "20", o};
+        QTest::newRow("a tenth past the lead") << d << "00:00:10.1" << "00:00:05" << "" << a << o
+                                               << R"( -y -ss 00:00:00.1 -i "/in/a.avi" -ss 10 -t 5 "/out/a.mp4")"
+                                               << QStringList{"-y", "-ss", "00:00:00.1", "-i", a, "-ss", "10", "-t", "5", o};
         QTest::newRow("21.5 s") << d << "00:00:00.0" << "00:00:21.5" << "" << a << o
                                 << R"( -y -i "/in/a.avi" -t 21.5 "/out/a.mp4")"
                                 << QStringList{"-y", "-i", a, "-t", "21.5", o};
@@ -191,11 +201,11 @@ private Q_SLOTS:
                                 << R"( -y -i "/in/a.avi" -an -t 20.4 "/out/a.mp4")"
                                 << QStringList{"-y", "-i", a, "-an", "-t", "20.4", o};
         QTest::newRow("2 to 8.5") << d << "00:00:02" << "00:00:06.5" << "" << a << o
-                                  << R"( -y -ss 00:00:02 -i "/in/a.avi" -t 6.5 "/out/a.mp4")"
-                                  << QStringList{"-y", "-ss", "00:00:02", "-i", a, "-t", "6.5", o};
+                                  << R"( -y -i "/in/a.avi" -ss 00:00:02 -t 6.5 "/out/a.mp4")"
+                                  << QStringList{"-y", "-i", a, "-ss", "00:00:02", "-t", "6.5", o};
         QTest::newRow("start only: on to the end") << d << "00:00:10" << "00:00:20" << "" << a << o
-                                                  << R"( -y -ss 00:00:10 -i "/in/a.avi" "/out/a.mp4")"
-                                                  << QStringList{"-y", "-ss", "00:00:10", "-i", a, o};
+                                                  << R"( -y -i "/in/a.avi" -ss 00:00:10 "/out/a.mp4")"
+                                                  << QStringList{"-y", "-i", a, "-ss", "00:00:10", o};
         // The editor writes the probed 11.26 s back as 11.3: still the whole file.
         QTest::newRow("rename only, end in hundredths") << "00:00:11.26" << "00:00:00.0" << "00:00:11.3" << "" << a
                                                         << o << R"( -y -i "/in/a.avi" "/out/a.mp4")"
@@ -425,8 +435,8 @@ private Q_SLOTS:
         QVERIFY2(cut > 0.8 && cut < 1.2, qPrintable(QString::number(cut)));
         QVERIFY(!commandLines[0].contains(QLatin1String(" -ss ")));
         QVERIFY(!commandLines[1].contains(QLatin1String(" -ss ")));
-        QVERIFY(commandLines[2].startsWith(QStringLiteral(" -y -ss 00:00:01 -i \"%1Ünïcødé ñame.mp4\"").arg(in)));
-        QVERIFY(commandLines[2].endsWith(QStringLiteral(" -c:a aac -t 1 \"%1Ünïcødé ñame.mp4\"").arg(out)));
+        QVERIFY(commandLines[2].startsWith(QStringLiteral(" -y -i \"%1Ünïcødé ñame.mp4\"").arg(in)));
+        QVERIFY(commandLines[2].endsWith(QStringLiteral(" -c:a aac -ss 00:00:01 -t 1 \"%1Ünïcødé ñame.mp4\"").arg(out)));
         QCOMPARE(progress.last(), (Progress{100, 100}));
     }
 

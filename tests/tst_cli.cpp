@@ -262,7 +262,7 @@ private Q_SLOTS:
         QTest::newRow("start and end")
             << QStringList{QStringLiteral("--start"), QStringLiteral("00:00:01"), QStringLiteral("--end"),
                            QStringLiteral("00:00:02.5")}
-            << " -ss 00:00:01" << profile + QStringLiteral(" -t 1.5") << "prefs-out/clip1.mp4" << "" << streams;
+            << "" << profile + QStringLiteral(" -ss 00:00:01 -t 1.5") << "prefs-out/clip1.mp4" << "" << streams;
         QTest::newRow("end only") << QStringList{QStringLiteral("--end"), QStringLiteral("00:00:01")} << ""
                                   << profile + QStringLiteral(" -t 1") << "prefs-out/clip1.mp4" << "" << streams;
         QTest::newRow("name without the extension") << QStringList{QStringLiteral("--name"), QStringLiteral("talk")} << ""

@@ -281,15 +281,15 @@ private Q_SLOTS:
             << QStringList{};
         QTest::newRow("square 4:3 into DVD: 4:3 flag, whole frame")
             << Made("v:320x240 a") << "-c:v mpeg2video -s 720x576 -f dvd" << ".mpg"
-            << "-map 0:0 -map 0:1 -c:v mpeg2video -f dvd -vf scale=720:576,setsar=16/15 -aspect 4:3"
+            << "-map 0:0 -map 0:1 -c:v mpeg2video -f dvd -pix_fmt yuv420p -vf scale=720:576,setsar=16/15 -aspect 4:3"
             << QStringList{"DVD picture shape 4:3 (the closer to the source's)", "scaled to 720x576"};
         QTest::newRow("anamorphic 16:9 into DVD: 16:9 flag")
             << Made("v:720x576:64/45 a") << "-c:v mpeg2video -s 720x576 -f dvd" << ".mpg"
-            << "-map 0:0 -map 0:1 -c:v mpeg2video -f dvd -vf scale=720:576,setsar=64/45 -aspect 16:9"
+            << "-map 0:0 -map 0:1 -c:v mpeg2video -f dvd -pix_fmt yuv420p -vf scale=720:576,setsar=64/45 -aspect 16:9"
             << QStringList{"DVD picture shape 16:9 (the closer to the source's)"};
         QTest::newRow("portrait phone video into DVD: turned, pillarboxed")
             << Made("v:1920x1080:r90 a") << "-c:v mpeg2video -s 720x576 -f dvd" << ".mpg"
-            << "-map 0:0 -map 0:1 -c:v mpeg2video -f dvd -vf scale=304:576,pad=720:576:208:0,setsar=16/15 -aspect 4:3"
+            << "-map 0:0 -map 0:1 -c:v mpeg2video -f dvd -pix_fmt yuv420p -vf scale=304:576,pad=720:576:208:0,setsar=16/15 -aspect 4:3"
             << QStringList{"padded to 720x576 (pillarbox)", "video #0 (h264): turned upright (rotated 90 degrees)"};
         QTest::newRow("4:3 into 3GP's 11:9 frame: letterbox")
             << Made("v:320x240 a") << "-c:v mpeg4 -s 176x144" << ".3gp"
@@ -358,13 +358,24 @@ private Q_SLOTS:
         // A subtitle the profile does not map is named in the plan, not dropped silently.
         QTest::newRow("DVD profile, no subtitle row: the DVD subtitle is said to be left out")
             << Media(DvdVob) << "-c:v mpeg2video -s 720x576 -f dvd -map 0:V:0? -map 0:a?" << ".mpg"
-            << "-map 0:1 -map 0:2 -c:v mpeg2video -f dvd -vf scale=720:576,setsar=64/45 -aspect 16:9"
+            << "-map 0:1 -map 0:2 -c:v mpeg2video -f dvd -pix_fmt yuv420p -vf scale=720:576,setsar=64/45 -aspect 16:9"
             << QStringList{"subtitle #3 (dvd_subtitle) left out: the profile keeps no subtitles"};
         QTest::newRow("first subtitle only: the others are said to be left out")
             << Made("v:160x120 s:subrip s:ass") << "-c:v libx264 -map 0:V:0? -map 0:s:0? -c:s mov_text" << ".mp4"
             << "-map 0:0 -c:v libx264 -map 0:1 -c:s:0 mov_text"
             << QStringList{"subtitle #1 (subrip): converted to mov_text",
                            "subtitle #2 (ass) left out: the profile keeps only the first subtitle"};
+        // AVI stores no start time for sound: a late sound is led in with silence, before
+        // the profile's own audio filter; a copied sound cannot be filtered.
+        QTest::newRow("AVI: sound led in, the volume after it")
+            << Made("v:160x120 a") << "-c:v mpeg4 -c:a libmp3lame -af volume=0.5" << ".avi"
+            << "-map 0:0 -map 0:1 -c:v mpeg4 -c:a libmp3lame -af aresample=async=1:first_pts=0,volume=0.5"
+            << QStringList{"sound held in step with the picture: AVI stores no start time for sound, "
+                           "so a sound that starts late is led in with silence"};
+        QTest::newRow("AVI copying its sound: no filter") << Made("v:160x120 a") << "-c:v mpeg4 -c:a copy" << ".avi"
+                                                         << "-map 0:0 -map 0:1 -c:v mpeg4 -c:a copy" << QStringList{};
+        QTest::newRow("MP4 keeps the volume alone") << Made("v:160x120 a") << "-c:v libx264 -af volume=2" << ".mp4"
+                                                    << "-map 0:0 -map 0:1 -c:v libx264 -af volume=2" << QStringList{};
         QTest::newRow("no description: the words as they are")
             << MediaInfo() << "-c:v libx264 -map 0:s? -c:s mov_text" << ".mp4" << "-c:v libx264 -map 0:s? -c:s mov_text"
             << QStringList{};

@@ -227,6 +227,8 @@ PlanWords ReadPlanWords(const QStringList &wordList, const QString &outputExt)
             p.SubtitleCodec = w.value;
         else if (n == QLatin1String("-vf") || n == QLatin1String("-filter:v"))
             p.Filters << w.value;
+        else if (n == QLatin1String("-af") || n == QLatin1String("-filter:a"))
+            p.AudioFilters << w.value;
         else if (n == QLatin1String("-s"))
             p.Size = w.value;
         else if (n == QLatin1String("-aspect"))
@@ -240,6 +242,8 @@ PlanWords ReadPlanWords(const QStringList &wordList, const QString &outputExt)
                 p.NoSubtitles = true;
             else if ((n == QLatin1String("-c:v") || n == QLatin1String("-vcodec")) && p.VideoCodec.isEmpty())
                 p.VideoCodec = w.value;
+            else if ((n == QLatin1String("-c:a") || n == QLatin1String("-acodec")) && p.AudioCodec.isEmpty())
+                p.AudioCodec = w.value;
             else if (n == QLatin1String("-f"))
                 p.Format = w.value;
             p.Kept << w.name;
@@ -488,7 +492,8 @@ FramePlan FitFrame(const MediaStream *video, const PlanWords &words)
 }
 
 FilterPlan BuildFilterChain(const MediaInfo &media, const PlanWords &words, const StreamMap &streams,
-                            const QStringList &frameFilters, bool encodesVideo, const QString &source)
+                            const QStringList &frameFilters, bool encodesVideo, const QString &source,
+                            double seekSecs)
 {
     FilterPlan plan;
     QStringList deinterlace, others;
@@ -502,7 +507,14 @@ FilterPlan BuildFilterChain(const MediaInfo &media, const PlanWords &words, cons
             int si = 0;  // its place among the subtitle streams, as the renderer counts them
             while (si < subtitles.size() && !sameStream(subtitles[si], burn))
                 ++si;
+            // The renderer reads the subtitle's times from the source: after a seek the
+            // pictures are put back on the source's clock for it, and taken off again.
+            const QString seek = QString::number(seekSecs, 'f', 1);
+            if (seekSecs > 0)
+                deinterlace << QStringLiteral("setpts=PTS+%1/TB").arg(seek);
             deinterlace << QStringLiteral("subtitles=filename=%1:si=%2").arg(FilterPathValue(source)).arg(si);
+            if (seekSecs > 0)
+                deinterlace << QStringLiteral("setpts=PTS-%1/TB").arg(seek);
             plan.Notes << BurnInNote(burn);
         } else if (IsPictureSubtitle(burn.Codec)) {
             // A picture subtitle lasts until its own end time (a DVB one often 30 s on): the
@@ -521,13 +533,30 @@ FilterPlan BuildFilterChain(const MediaInfo &media, const PlanWords &words, cons
     return plan;
 }
 
+AudioFilterPlan BuildAudioFilterChain(const PlanWords &words, const StreamMap &streams)
+{
+    AudioFilterPlan plan;
+    const bool avi = words.Ext == QLatin1String(".avi") || words.Format == QLatin1String("avi");
+    const bool encodesAudio = !streams.Audio.isEmpty() && !words.NoAudio && words.AudioCodec != QLatin1String("copy");
+    if (avi && encodesAudio) {
+        // The sound's first sample is placed at the output's start (0), silence before it;
+        // later gaps over 0.1 s are filled too, so the sound never runs ahead of the picture.
+        plan.Chain << QStringLiteral("aresample=async=1:first_pts=0");
+        plan.Notes << QStringLiteral("sound held in step with the picture: AVI stores no start time for sound, "
+                                     "so a sound that starts late is led in with silence");
+    }
+    plan.Chain << words.AudioFilters;
+    return plan;
+}
+
 namespace {
 
 // The encoder's words: the streams by index (the main video through the graph when a
 // subtitle is laid over it), the profile's other words, the filters, the frame's words
 // and the subtitles'.
 QStringList optionWords(const MediaInfo &media, const PlanWords &words, const StreamMap &streams,
-                        const FramePlan &frame, const FilterPlan &filters, const SubtitlePlan &subtitles)
+                        const FramePlan &frame, const FilterPlan &filters, const AudioFilterPlan &audio,
+                        const SubtitlePlan &subtitles)
 {
     const MediaStream *video = media.mainVideo();
     const QString chain = filters.Chain.join(QLatin1Char(','));
@@ -546,15 +575,25 @@ QStringList optionWords(const MediaInfo &media, const PlanWords &words, const St
     for (const QString &m : streams.UnknownMaps)
         out << QStringLiteral("-map") << m;
     out << words.Kept;
+    // DVD players decode 4:2:0 only; the MPEG-2 encoder would keep a 4:2:2 source's
+    // format (a camera's MJPEG, a studio file) and make a disc no player shows.
+    const bool pixelFormatGiven = std::any_of(words.Kept.begin(), words.Kept.end(), [](const QString &w) {
+        return w == QLatin1String("-pix_fmt") || w.startsWith(QLatin1String("-pix_fmt:"));
+    });
+    if (words.Dvd && !streams.Video.isEmpty() && words.VideoCodec != QLatin1String("copy") && !pixelFormatGiven)
+        out << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
     if (filters.Overlay.isEmpty() && !chain.isEmpty())
         out << QStringLiteral("-vf") << chain;
+    if (!audio.Chain.isEmpty())
+        out << QStringLiteral("-af") << audio.Chain.join(QLatin1Char(','));
     out << frame.Words << subtitles.Words;
     return out;
 }
 
 // Each stream that goes into the output, what is left out, then the picture.
 QStringList planNotes(const MediaInfo &media, const PlanWords &words, const StreamMap &streams,
-                      const FramePlan &frame, const FilterPlan &filters, const SubtitlePlan &subtitles)
+                      const FramePlan &frame, const FilterPlan &filters, const AudioFilterPlan &audio,
+                      const SubtitlePlan &subtitles)
 {
     QStringList notes;
     for (const MediaStream &s : streams.Video)
@@ -588,13 +627,13 @@ QStringList planNotes(const MediaInfo &media, const PlanWords &words, const Stre
             notes << streamName(s) + QStringLiteral(" left out: ") + why;
         }
     }
-    return notes + frame.Notes + filters.Notes;
+    return notes + frame.Notes + filters.Notes + audio.Notes;
 }
 
 }  // namespace
 
 MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, const QString &outputExt,
-                         const QString &source)
+                         const QString &source, double seekSecs)
 {
     MediaPlan plan;
     plan.Options = wordList;
@@ -609,9 +648,10 @@ MediaPlan PlanConversion(const MediaInfo &media, const QStringList &wordList, co
     const SubtitlePlan subtitles = PlanSubtitles(streams.Subtitles, words);
     const bool encodesVideo = !streams.Video.isEmpty() && words.VideoCodec != QLatin1String("copy");
     const FramePlan frame = FitFrame(encodesVideo ? media.mainVideo() : nullptr, words);
-    const FilterPlan filters = BuildFilterChain(media, words, streams, frame.Filters, encodesVideo, source);
-    plan.Options = optionWords(media, words, streams, frame, filters, subtitles);
-    plan.Notes = planNotes(media, words, streams, frame, filters, subtitles);
+    const FilterPlan filters = BuildFilterChain(media, words, streams, frame.Filters, encodesVideo, source, seekSecs);
+    const AudioFilterPlan audio = BuildAudioFilterChain(words, streams);
+    plan.Options = optionWords(media, words, streams, frame, filters, audio, subtitles);
+    plan.Notes = planNotes(media, words, streams, frame, filters, audio, subtitles);
     plan.Width = frame.Width;
     plan.Height = frame.Height;
     plan.FrameAspect = frame.FrameAspect;

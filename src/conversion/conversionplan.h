@@ -39,9 +39,10 @@ int BurnInPick(const QList<MediaStream> &subtitles);
 // Plans one task. media: the source's description (a source the encoder did not describe
 // gets the words unchanged, as a run without a plan would); words: the profile's option
 // words; outputExt: the output's extension with its dot; source: the source's path as the
-// encoder is given it (for the subtitle filter).
+// encoder is given it (for the subtitle filter); seekSecs: how far a seek before "-i"
+// moves the source's clock (a text subtitle burnt in is timed on the source's own clock).
 MediaPlan PlanConversion(const MediaInfo &media, const QStringList &words, const QString &outputExt,
-                         const QString &source);
+                         const QString &source, double seekSecs = 0);
 
 // ---- The plan's steps, in the order PlanConversion takes them; each a pure function.
 
@@ -50,7 +51,9 @@ struct PlanWords
 {
     QStringList Maps;      // every "-map" value, in order
     QStringList Filters;   // every "-vf" / "-filter:v" chain, in order
+    QStringList AudioFilters;  // every "-af" / "-filter:a" chain, in order
     QString SubtitleCodec, Size, Aspect, VideoCodec, Format;  // "-c:s", "-s", "-aspect", the first "-c:v", "-f"
+    QString AudioCodec;    // the first "-c:a"
     bool NoVideo = false, NoAudio = false, NoSubtitles = false;  // "-vn", "-an", "-sn"
     QStringList Kept;      // every other word, passed on as it is
     QString Ext;           // the output's extension, lower case with its dot
@@ -107,7 +110,18 @@ struct FilterPlan
     QStringList Notes;
 };
 FilterPlan BuildFilterChain(const MediaInfo &media, const PlanWords &words, const StreamMap &streams,
-                            const QStringList &frameFilters, bool encodesVideo, const QString &source);
+                            const QStringList &frameFilters, bool encodesVideo, const QString &source,
+                            double seekSecs = 0);
+
+// The sound's one filter chain: in AVI, which stores no start time for sound, a sound
+// that begins after the picture is first padded with silence to its place (and gaps
+// filled), then the profile's own audio filters. Empty when there is none.
+struct AudioFilterPlan
+{
+    QStringList Chain;
+    QStringList Notes;
+};
+AudioFilterPlan BuildAudioFilterChain(const PlanWords &words, const StreamMap &streams);
 
 // Why a task of this source would be refused under the profile's option words (the plan's
 // reason); empty when it would not be, or when the source was not described.

@@ -25,10 +25,18 @@ CutOptionTexts TaskCutOptions(const ltvItemData &task)
     // "00:00:11.3" are one end, and a rename alone must not trim the clip.
     const auto shown = [](double secs) { return SecondsToTime(secs); };
     CutOptionTexts cut;
-    if (shown(task.StartSecs) != shown(task.FullStartSecs))
-        cut.input = QStringLiteral(" -ss ") + task.StartTime;
+    if (shown(task.StartSecs) != shown(task.FullStartSecs)) {
+        const long long tenths = RoundHalfEven(task.StartSecs * 10);
+        if (tenths <= SeekLeadSecs * 10) {
+            cut.output = QStringLiteral(" -ss ") + task.StartTime;
+        } else {
+            cut.inputSeekSecs = (tenths - SeekLeadSecs * 10) / 10.0;
+            cut.input = QStringLiteral(" -ss ") + SecondsToTime(cut.inputSeekSecs);
+            cut.output = QStringLiteral(" -ss ") + QString::number(SeekLeadSecs);
+        }
+    }
     if (shown(task.EndSecs) != shown(task.FullEndSecs))
-        cut.output = QStringLiteral(" -t ") + SecondsOptionText(task.ClipLengthSecs);
+        cut.output += QStringLiteral(" -t ") + SecondsOptionText(task.ClipLengthSecs);
     return cut;
 }
 

@@ -7,15 +7,22 @@
 #include <QStringList>
 
 // The task's own cut, as the output editor shows it (times to the tenth):
-//   input  " -ss " + StartTime when the start differs from the file's start; it goes
-//          before "-i", so the encoder seeks in the source and decodes only from the cut;
+//   start  when it differs from the file's start: within SeekLeadSecs of the file's start
+//          the encoder decodes from the start and drops what comes before the cut
+//          (output " -ss " + StartTime); later, it first seeks in the source to
+//          SeekLeadSecs before the cut (input " -ss ", before "-i"), then drops the lead
+//          (output " -ss " + SeekLeadSecs). A seek lands on a picture's key frame: a cut
+//          that starts before a late picture (a recording whose sound begins first) would
+//          lose the sound up to it, and the frames of a sparse picture before the cut;
 //   output " -t " + ClipLengthSecs with its tenth ("6.5", "20") when the end differs
 //          from the file's end.
 // A task whose times were not changed (a rename alone) gets neither.
+inline constexpr int SeekLeadSecs = 10;
 struct CutOptionTexts
 {
     QString input;
     QString output;
+    double inputSeekSecs = 0;  // how far the input " -ss " moves the source's clock
 };
 CutOptionTexts TaskCutOptions(const ltvItemData &task);
 

@@ -14,7 +14,8 @@ TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row
     plan.InputWords = SplitOptionWords(plan.InputOptions);
     plan.OptionWords = SplitOptionWords(plan.Options);
     if (media) {
-        plan.Media = PlanConversion(*media, plan.OptionWords, config.OutputExt, EncoderPathArg(task.SourceFile));
+        plan.Media = PlanConversion(*media, plan.OptionWords, config.OutputExt, EncoderPathArg(task.SourceFile),
+                                    cut.inputSeekSecs);
         if (!plan.Media.Refused) {
             plan.OptionWords = plan.Media.Options;
             plan.Options = OptionWordsText(plan.OptionWords);
