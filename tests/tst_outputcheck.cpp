@@ -129,6 +129,11 @@ private Q_SLOTS:
         QVERIFY(ffmpeg(testSources(6, -1) + QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg1video"),
                                                         QStringLiteral("-f"), QStringLiteral("mpeg1video"), src("elementary.mpg")}));
         QVERIFY(ffmpeg(testSources(6, 3) + h264 + QStringList{src("shortsound.mp4")}));
+        QVERIFY(ffmpeg(testSources(2, 6) + h264 + QStringList{src("longsound.mp4")}));
+        // A camera's or a Blu-ray's transport stream: 192-byte packets.
+        QVERIFY(ffmpeg(testSources(4, 4) + h264 + QStringList{QStringLiteral("-f"), QStringLiteral("mpegts"),
+                                                             QStringLiteral("-mpegts_m2ts_mode"), QStringLiteral("1"),
+                                                             src("camera.m2ts")}));
         QVERIFY(ffmpeg(testSources(6, -1) + QStringList{QStringLiteral("-vf"), QStringLiteral("select='not(mod(n\\,3))+lt(n\\,20)'"),
                                                         QStringLiteral("-vsync"), QStringLiteral("vfr"), QStringLiteral("-c:v"),
                                                         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
@@ -307,28 +312,86 @@ private Q_SLOTS:
                  "input\n\n1 of 3 files hold damage\n\nholed.mp4: 3 decoding errors in the source: the output may show glitches");
     }
 
+    // A file's end, told by how it is built: whole packets of a transport stream, an AVI's
+    // media list as long as it says.
+    void endMissing_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("missing");
+        const auto packets = [](int count, int size, int syncAt) {
+            QByteArray b(count * size, '\x11');
+            for (int i = 0; i < count; ++i)
+                b[i * size + syncAt] = '\x47';
+            return b;
+        };
+        const auto le32 = [](quint32 v) {
+            QByteArray b(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                b[i] = char(v >> (8 * i));
+            return b;
+        };
+        // RIFF "AVI ": a header list, the media list holding media bytes, then the index.
+        const auto avi = [&](int media, bool index, const QByteArray &riffType = "AVI ") {
+            const QByteArray hdrl = "LIST" + le32(4 + 10) + "hdrl" + QByteArray(10, 'h');
+            const QByteArray movi = "LIST" + le32(4 + media) + "movi" + QByteArray(media, 'm');
+            const QByteArray idx1 = index ? "idx1" + le32(16) + QByteArray(16, 'i') : QByteArray();
+            const QByteArray body = riffType + hdrl + movi + idx1;
+            return "RIFF" + le32(body.size()) + body;
+        };
+        QTest::newRow("ts: whole packets") << packets(10, 188, 0) << false;
+        QTest::newRow("ts: stops inside a packet") << packets(10, 188, 0).left(1800) << true;
+        QTest::newRow("m2ts: whole packets") << packets(10, 192, 4) << false;
+        QTest::newRow("m2ts: stops inside a packet") << packets(10, 192, 4).left(1000) << true;
+        QTest::newRow("neither: any size") << QByteArray(1001, 'x') << false;
+        QTest::newRow("avi: whole") << avi(101, true) << false;
+        QTest::newRow("avi: without its index") << avi(101, false) << false;
+        QTest::newRow("avi: stops in its media") << avi(101, true).left(60) << true;
+        QTest::newRow("avi: stops in its index") << avi(100, true).chopped(5) << false;
+        QTest::newRow("avi over 1 GB: the second chunk stops in its media")
+            << avi(20, true) + avi(50, false, "AVIX").left(70) << true;
+        QTest::newRow("avi over 1 GB: whole") << avi(20, true) + avi(50, false, "AVIX") << false;
+        QTest::newRow("wave file") << QByteArray("RIFF" + le32(100) + "WAVEfmt ").append(92, 'w') << false;
+    }
+
+    void endMissing()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, missing);
+        const auto chunkAt = [&file](qint64 pos) { return file.mid(pos, 12); };
+        const bool got = file.startsWith("RIFF") ? AviEndMissing(file.size(), chunkAt)
+                                                 : TransportStreamEndMissing(file.left(400), file.size());
+        QCOMPARE(got, missing);
+    }
+
     // ---- real sources through orvelle-cli
 
     void damagedSourcesWarn_data()
     {
         QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("mp4 cut to half") << "half.mp4" << "the source ends early: 00:00:04.";
-        QTest::newRow("mkv cut to 40 %") << "forty.mkv" << "the source ends early: 00:00:03.";
-        QTest::newRow("ts cut mid-stream") << "cut.ts" << "decoding error";
-        QTest::newRow("avi cut mid-stream") << "cut.avi" << "decoding error";
-        QTest::newRow("mp4 with damage inside") << "holed.mp4" << "decoding errors in the source";
+        const QString missingEnd = QStringLiteral("the source ends early: its end is missing");
+        QTest::newRow("mp4 cut to half") << "half.mp4" << Mp4Profile << "the source ends early: 00:00:04.";
+        QTest::newRow("mkv cut to 40 %") << "forty.mkv" << Mp4Profile << "the source ends early: 00:00:03.";
+        // A transport stream's length is read from what is left; the cut packet tells.
+        QTest::newRow("ts cut mid-stream") << "cut.ts" << Mp4Profile << missingEnd;
+        QTest::newRow("avi cut mid-stream") << "cut.avi" << Mp4Profile << "the source ends early";
+        // The sound alone: no picture is decoded, so no damaged picture tells.
+        QTest::newRow("ts cut mid-stream, as MP3") << "cut.ts" << Mp3Profile << missingEnd;
+        QTest::newRow("avi cut mid-stream, as MP3") << "cut.avi" << Mp3Profile << missingEnd;
+        QTest::newRow("mp4 with damage inside") << "holed.mp4" << Mp4Profile << "decoding errors in the source";
         // Less is lost than the length check allows: Matroska's demuxer tells.
-        QTest::newRow("mkv without its last 5 %") << "nearly.mkv" << "the source ends early: its end is missing";
+        QTest::newRow("mkv without its last 5 %") << "nearly.mkv" << Mp4Profile << missingEnd;
         // Ogg's length is read from its last page: only the missing end mark tells.
-        QTest::newRow("ogv cut to half") << "half.ogv" << "the source ends early: its end is missing";
+        QTest::newRow("ogv cut to half") << "half.ogv" << Mp4Profile << missingEnd;
     }
 
     void damagedSourcesWarn()
     {
         QFETCH(QString, source);
+        QFETCH(QString, profile);
         QFETCH(QString, warning);
-        const TestUtil::CliResult r = convert(src(source), Mp4Profile);
+        const TestUtil::CliResult r = convert(src(source), profile);
         QVERIFY2(r.exitCode == 3, qPrintable(QString::number(r.exitCode) + r.err));
         // Named by its source, as a failure reason is.
         QVERIFY2(r.err.contains(QStringLiteral("  ") + source + QStringLiteral(": warning: ")) && r.err.contains(warning),
@@ -375,6 +438,11 @@ private Q_SLOTS:
         QTest::newRow("gif") << "video.mkv" << GifProfile << none << "Check:";
         QTest::newRow("mp3 of a video") << "video.mkv" << Mp3Profile << none << "leaves out the picture";
         QTest::newRow("mp3 of a short sound") << "shortsound.mp4" << Mp3Profile << none << "leaves out the picture";
+        QTest::newRow("gif of a picture shorter than its sound") << "longsound.mp4" << GifProfile << none
+                                                                << "leaves out the sound";
+        QTest::newRow("no sound kept, picture shorter than sound")
+            << "longsound.mp4" << Mp4Profile << QStringList{"--set", "Disable Audio=Yes"} << "leaves out the sound";
+        QTest::newRow("m2ts") << "camera.m2ts" << Mp4Profile << none << ": whole";
     }
 
     void wholeSourcesStayComplete()

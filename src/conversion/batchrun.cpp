@@ -19,9 +19,10 @@ constexpr qint64 ReadSize = 4095;  // the most one read takes
 // A read that finds more than this does not pause the next (see ReadPauseMs).
 constexpr qint64 ReadPauseLimit = 16384;
 
-// Whether the source's file has lost its end (OggEndMissing): its first bytes and its last
-// 128 KiB (an Ogg page is at most 64 KiB) are read. Only a regular file is read, and an
-// open never waits (a FIFO put in the file's place since it was added).
+// Whether the source's file has lost its end (OggEndMissing, TransportStreamEndMissing,
+// AviEndMissing): its first bytes, and its last 128 KiB (an Ogg page is at most 64 KiB)
+// or the heads of an AVI's chunks, are read. Only a regular file is read, and an open
+// never waits (a FIFO put in the file's place since it was added).
 bool SourceEndMissing(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -30,12 +31,21 @@ bool SourceEndMissing(const QString &path)
     bool missing = false;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        QByteArray head(4, '\0');
-        if (::pread(fd, head.data(), head.size(), 0) == head.size() && head == "OggS") {
+        const auto readAt = [fd](qint64 pos, qsizetype length) {
+            QByteArray bytes(length, '\0');
+            const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), pos);
+            bytes.truncate(std::max<ssize_t>(0, got));
+            return bytes;
+        };
+        const QByteArray head = readAt(0, 400);
+        if (head.startsWith("OggS")) {
             const qint64 from = std::max<qint64>(0, st.st_size - 128 * 1024);
-            QByteArray tail(st.st_size - from, '\0');
-            const ssize_t got = ::pread(fd, tail.data(), tail.size(), from);
-            missing = got == tail.size() && OggEndMissing(head, tail);
+            const QByteArray tail = readAt(from, st.st_size - from);
+            missing = tail.size() == st.st_size - from && OggEndMissing(head, tail);
+        } else if (head.startsWith("RIFF")) {
+            missing = AviEndMissing(st.st_size, [&readAt](qint64 pos) { return readAt(pos, 12); });
+        } else {
+            missing = TransportStreamEndMissing(head, st.st_size);
         }
     }
     ::close(fd);
@@ -239,6 +249,7 @@ void BatchRun::launchTask(Slot &slot)
     slot.output = plan.Output;
     slot.commandLine = plan.CommandLine;
     slot.pictureLeftOut = m_cfg.PlanStreams && slot.media.mainVideo() && plan.Media.VideoStreams == 0;
+    slot.soundLeftOut = m_cfg.PlanStreams && slot.media.count(MediaStream::Audio) > 0 && plan.Media.AudioStreams == 0;
     if (&slot == currentSlot())
         m_commandLine = slot.commandLine;
     m_log.beginTask(slot.task.SourceFile, QuotePathArg(m_cfg.EncoderPath) + slot.commandLine, plan.Media.lines());
@@ -436,6 +447,7 @@ QStringList BatchRun::checkOutput(Slot &slot)
         input.EncoderOutput = QString::fromUtf8(log->Output.text());
     input.ProfileWords = SplitOptionWords(m_cfg.RunOptions);
     input.PictureLeftOut = slot.pictureLeftOut;
+    input.SoundLeftOut = slot.soundLeftOut;
     input.DecodingErrors = slot.damage.count();
     // A cut that ends before the source's end does not reach what is missing there.
     const ltvItemData &t = slot.task;

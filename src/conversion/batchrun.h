@@ -167,6 +167,7 @@ private:
         QPointer<QSocketNotifier> outputNotifier;  // the encoder process's, paused between reads
         QTimer readPause;                           // resumes it
         bool pictureLeftOut = false;  // the plan makes no picture of a source that has one
+        bool soundLeftOut = false;    // the plan makes no sound of a source that has it
         DamageCounter damage;         // what the encoder tells of damage in the source
         QPointer<QProcess> verifier;  // decodes the finished output (VerifyOutputs)
         QByteArray verifierOutput;

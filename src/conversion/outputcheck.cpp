@@ -165,6 +165,8 @@ QString UntrustedLengthReason(const OutputCheckInput &input)
         return QStringLiteral("the profile sets the output's length itself");
     if (input.PictureLeftOut)
         return QStringLiteral("the output leaves out the picture, whose length may not be the sound's");
+    if (input.SoundLeftOut)
+        return QStringLiteral("the output leaves out the sound, whose length may not be the picture's");
     return QString();
 }
 
@@ -205,6 +207,56 @@ bool OggEndMissing(const QByteArray &head, const QByteArray &tail)
     return true;
 }
 
+bool TransportStreamEndMissing(const QByteArray &head, qint64 size)
+{
+    const auto syncEvery = [&head](int offset, int packet) {
+        for (int i = 0; i < 3; ++i) {
+            const qsizetype at = offset + qsizetype(i) * packet;
+            if (at >= head.size() || uchar(head.at(at)) != 0x47)
+                return false;
+        }
+        return true;
+    };
+    if (syncEvery(0, 188))
+        return size % 188 != 0;
+    if (syncEvery(4, 192))
+        return size % 192 != 0;
+    return false;
+}
+
+bool AviEndMissing(qint64 size, const std::function<QByteArray(qint64)> &chunkAt)
+{
+    const auto le32 = [](const QByteArray &b, int at) {
+        return quint32(uchar(b.at(at))) | quint32(uchar(b.at(at + 1))) << 8 | quint32(uchar(b.at(at + 2))) << 16
+               | quint32(uchar(b.at(at + 3))) << 24;
+    };
+    // Each RIFF chunk ("AVI " first, "AVIX" after it in a file over 1 GB): its lists one
+    // after the other, up to its "movi" list.
+    qint64 riff = 0;
+    while (riff + 12 <= size) {
+        const QByteArray head = chunkAt(riff);
+        if (head.size() < 12 || !head.startsWith("RIFF")
+            || (head.mid(8, 4) != "AVI " && head.mid(8, 4) != "AVIX"))
+            return false;
+        const qint64 riffEnd = riff + 8 + le32(head, 4);
+        qint64 at = riff + 12;
+        for (int chunks = 0; chunks < 1000 && at + 12 <= size; ++chunks) {
+            const QByteArray chunk = chunkAt(at);
+            if (chunk.size() < 12)
+                return false;
+            const qint64 end = at + 8 + le32(chunk, 4);
+            if (chunk.startsWith("LIST") && chunk.mid(8, 4) == "movi") {
+                if (end > size)
+                    return true;
+                break;
+            }
+            at = end + (end & 1);
+        }
+        riff = riffEnd + (riffEnd & 1);
+    }
+    return false;
+}
+
 QString MissingEndWarning()
 {
     return QStringLiteral("the source ends early: its end is missing (the file may be damaged or incomplete)");
@@ -237,7 +289,7 @@ OutputCheck CheckOutput(const OutputCheckInput &input)
             check.Warnings << EarlyEndWarning(check.Converted, check.Expected);
     }
     if (input.SourceEndMissing) {
-        check.LogLines << QStringLiteral("Check: the source's file stops without its end mark");
+        check.LogLines << QStringLiteral("Check: the source's file stops before its end");
         if (!check.EndedEarly)
             check.Warnings << MissingEndWarning();
     }

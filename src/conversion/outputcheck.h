@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct OutputCheckInput
 {
@@ -21,6 +22,9 @@ struct OutputCheckInput
     // The output leaves out the source's picture (an audio file made of a video): the
     // source's length may be its picture's, longer than its sound.
     bool PictureLeftOut = false;
+    // The output leaves out the source's sound (an animated picture, "Disable Audio"): the
+    // source's length may be its sound's, longer than its picture.
+    bool SoundLeftOut = false;
     // The decoding errors counted as the output came (DamageCounter); -1: counted in
     // EncoderOutput, which may have lost its middle to the log's bounds.
     int DecodingErrors = -1;
@@ -97,6 +101,17 @@ QString EarlyEndWarning(double convertedSeconds, double expectedSeconds);
 // bytes) is Ogg's and tail (its last bytes, 64 KiB are plenty) does not end with a whole
 // page carrying that mark; false for any other kind of file.
 bool OggEndMissing(const QByteArray &head, const QByteArray &tail);
+// An MPEG transport stream is a run of 188-byte packets (192 in a camera's or a Blu-ray's
+// .m2ts: a 4-byte time before each); a half-copied one most often stops inside a packet,
+// and its length is read from what is left. True when head (the file's first 400 bytes)
+// shows either kind and size is not a whole number of packets; false for any other kind.
+bool TransportStreamEndMissing(const QByteArray &head, qint64 size);
+// An AVI file keeps its pictures and sound in a "movi" list (one in each RIFF chunk of a
+// large file) whose size is written before it; a half-copied file stops inside the list.
+// chunkAt(pos) gives the file's 12 bytes at pos (fewer near its end); size is the file's.
+// The index after a list may be missing: such a file holds all its media. False for any
+// other kind of file.
+bool AviEndMissing(qint64 size, const std::function<QByteArray(qint64)> &chunkAt);
 // "the source ends early: its end is missing (the file may be damaged or incomplete)"
 QString MissingEndWarning();
 // "12 decoding errors in the source: the output may show glitches"
