@@ -191,7 +191,7 @@ private Q_SLOTS:
                                     QStringLiteral(".two.dots.orvelle-tmp-000000.tar.gz")};
         for (const QString &name : leftovers) {
             TestUtil::writeFile(folder + name, "what a killed run wrote");
-            age(folder + name, 2 * 3600);
+            age(folder + name, 25 * 3600);
         }
         const QStringList kept{QStringLiteral("clip.orvelle-tmp-a1B2c3.mp4"),    // not hidden
                                QStringLiteral(".clip.orvelle-tmp-abc.mp4"),      // not the form
@@ -199,7 +199,7 @@ private Q_SLOTS:
                                QStringLiteral(".clip.mp4")};
         for (const QString &name : kept) {
             TestUtil::writeFile(folder + name, "the user's");
-            age(folder + name, 2 * 3600);
+            age(folder + name, 25 * 3600);
         }
         const QString fifo = folder + QStringLiteral(".pipe.orvelle-tmp-PiPePi.mp4");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -240,18 +240,19 @@ private Q_SLOTS:
         holder.waitForFinished();
 
         // Once its writer is gone (the lock goes with the last of the group) and the file
-        // has not been written for an hour, the other instance's file is a leftover too.
+        // has not been written for a day, the other instance's file is a leftover too.
         QCOMPARE(PendingOutput::RemoveLeftovers(folder), QStringList());
-        age(other, 2 * 3600);
+        age(other, 25 * 3600);
         QStringList late;
         QTRY_VERIFY(!(late += PendingOutput::RemoveLeftovers(folder)).isEmpty());
         QCOMPARE(late, QStringList{other});
     }
 
     // A folder shared over the network: another machine's lock is not seen here, so a run
-    // removes an unlocked temporary file only when it carries this machine's name or has
-    // not been written for an hour. A fresh one of another machine (or of an older version
-    // that wrote no name) is a conversion going on elsewhere and survives the run.
+    // removes an unlocked temporary file only when it carries this machine's name (whole:
+    // "vm" is not "vm-2") or has not been written for a day. A fresh one of another
+    // machine (or of an older version that wrote no name), or one paused for two hours, is
+    // a conversion going on elsewhere and survives the run.
     void sharedFolderLeftovers()
     {
         QTemporaryDir dir;
@@ -268,9 +269,13 @@ private Q_SLOTS:
         const QList<Leftover> leftovers{
             {QStringLiteral(".far.orvelle-tmp-otherhost-a1B2c3.mp4"), 0, false},
             {QStringLiteral(".old.orvelle-tmp-a1B2c3.mp4"), 60, false},
-            {QStringLiteral(".far.orvelle-tmp-otherhost-z9Y8x7.mp4"), 2 * 3600, true},
-            {QStringLiteral(".old.orvelle-tmp-zzzzzz.mp4"), 3700, true},
+            {QStringLiteral(".paused.orvelle-tmp-otherhost-p4U5e6.mp4"), 2 * 3600, false},
+            {QStringLiteral(".far.orvelle-tmp-otherhost-z9Y8x7.mp4"), 25 * 3600, true},
+            {QStringLiteral(".old.orvelle-tmp-zzzzzz.mp4"), 25 * 3600, true},
             {QStringLiteral(".mine.orvelle-tmp-") + host + QStringLiteral("q1W2e3.mp4"), 0, true},
+            // Machines whose names begin with this one's: "vm-2", "vm-east".
+            {QStringLiteral(".next.orvelle-tmp-") + host + QStringLiteral("2-n3X4t5.mp4"), 0, false},
+            {QStringLiteral(".east.orvelle-tmp-") + host + QStringLiteral("east-e6A7s8.mkv"), 0, false},
         };
         for (const Leftover &l : leftovers) {
             TestUtil::writeFile(folder + l.name, "a conversion's output");

@@ -32,20 +32,30 @@ QString RandomSuffix()
 
 // This machine's name as temporary names carry it: letters, digits and "-" of the host
 // name up to its first dot. Another machine writing into a shared folder (NFS, sshfs)
-// holds locks this one cannot see; the name tells whose a file is.
+// holds locks this one cannot see; the name tells whose a file is. A name over 32
+// characters keeps its first 24 and a hash of the whole, so that two long names with the
+// same start (pods of one job) stay apart.
 QString HostMark()
 {
     static const QString mark = [] {
         QString host = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0);
         host.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")));
-        return host.left(32);
+        if (host.size() <= 32)
+            return host;
+        quint32 hash = 2166136261u;  // FNV-1a over the name's letters
+        for (const QChar c : host) {
+            hash ^= c.unicode();
+            hash *= 16777619u;
+        }
+        return host.left(24) + QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
     }();
     return mark;
 }
 
 // A temporary file of another machine is left alone until nothing has written it for this
-// long: longer than any running conversion leaves its output untouched.
-constexpr qint64 StaleSeconds = 3600;
+// long: a conversion going on there writes its output all the time, and one paused for a
+// while (the window's Pause, a stopped job) is not taken for a leftover.
+constexpr qint64 StaleSeconds = 24 * 3600;
 
 bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -204,8 +214,16 @@ bool PendingOutput::IsTemporaryName(const QString &name)
 bool PendingOutput::IsThisHostsName(const QString &name)
 {
     const int mark = name.lastIndexOf(TempMark);
-    return !HostMark().isEmpty() && mark > 0
-           && QStringView(name).mid(mark + TempMark.size()).startsWith(HostMark() + QLatin1Char('-'));
+    if (HostMark().isEmpty() || mark <= 0)
+        return false;
+    // "HOST-XXXXXX" up to the extension: the host is all before the random part, whole
+    // (the files of "vm-2" are not those of "vm").
+    const QStringView rest = QStringView(name).mid(mark + TempMark.size());
+    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+    const QStringView hostAndSuffix = dot < 0 ? rest : rest.left(dot);
+    const qsizetype hostSize = hostAndSuffix.size() - SuffixLength - 1;
+    return hostSize > 0 && hostAndSuffix.at(hostSize) == QLatin1Char('-')
+           && hostAndSuffix.left(hostSize) == HostMark();
 }
 
 QStringList PendingOutput::RemoveLeftovers(const QString &folder)

@@ -47,7 +47,7 @@ public:
     // run that was killed or lost its power); the files of runs going on, in this or
     // another instance, are left alone. In a folder shared over the network another
     // machine's lock cannot be seen: an unlocked file goes only when it carries this
-    // machine's name or has not been written for an hour. Returns the paths removed.
+    // machine's name or has not been written for a day. Returns the paths removed.
     static QStringList RemoveLeftovers(const QString &folder);
 
 private:
