@@ -191,9 +191,13 @@ private Q_SLOTS:
             << "00:01:00.00" << "00:00:25.5" << "00:00:20" << "" << a << o
             << R"( -y -ss 00:00:15.5 -i "/in/a.avi" -ss 10 -t 20 "/out/a.mp4")"
             << QStringList{"-y", "-ss", "00:00:15.5", "-i", a, "-ss", "10", "-t", "20", o};
-        QTest::newRow("a tenth past the lead") << d << "00:00:10.1" << "00:00:05" << "" << a << o
-                                               << R"( -y -ss 00:00:00.1 -i "/in/a.avi" -ss 10 -t 5 "/out/a.mp4")"
-                                               << QStringList{"-y", "-ss", "00:00:00.1", "-i", a, "-ss", "10", "-t", "5", o};
+        // A seek into the file's first second gains nothing (and garbles some AVI files).
+        QTest::newRow("within a second past the lead: decoded from the start")
+            << d << "00:00:10.9" << "00:00:05" << "" << a << o << R"( -y -i "/in/a.avi" -ss 00:00:10.9 -t 5 "/out/a.mp4")"
+            << QStringList{"-y", "-i", a, "-ss", "00:00:10.9", "-t", "5", o};
+        QTest::newRow("a second past the lead") << d << "00:00:11" << "00:00:05" << "" << a << o
+                                                << R"( -y -ss 00:00:01 -i "/in/a.avi" -ss 10 -t 5 "/out/a.mp4")"
+                                                << QStringList{"-y", "-ss", "00:00:01", "-i", a, "-ss", "10", "-t", "5", o};
         QTest::newRow("21.5 s") << d << "00:00:00.0" << "00:00:21.5" << "" << a << o
                                 << R"( -y -i "/in/a.avi" -t 21.5 "/out/a.mp4")"
                                 << QStringList{"-y", "-i", a, "-t", "21.5", o};

@@ -7,6 +7,7 @@
 #include "conversion/batchrun.h"
 #include "conversion/taskstatus.h"
 #include "runhelpers.h"
+#include "tasks/timevalues.h"
 #include "testutil.h"
 
 #include <QtTest>
@@ -154,6 +155,47 @@ private Q_SLOTS:
         QVERIFY2(qAbs(grey - 8 * 15) < 4, qPrintable(QString::number(grey)));
         const double length = TestUtil::probeEntry(out, QStringLiteral("format"), QStringLiteral("duration")).toDouble();
         QVERIFY2(qAbs(length - 5) < 0.3, qPrintable(QString::number(length)));
+    }
+
+    // The cut's first picture is the source's picture at the start, whole: a seek into an
+    // AVI's first second, where packed B-frames sit, gave grey smears up to the next key
+    // frame.
+    void firstPictureIsWhole_data()
+    {
+        QTest::addColumn<QStringList>("encoding");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("AVI with packed B-frames, 10.1 s")
+            << QStringList{"-c:v", "mpeg4", "-vtag", "XVID", "-q:v", "4", "-g", "300", "-bf", "2"} << "packed.avi"
+            << "00:00:10.1";
+        QTest::newRow("Matroska, past the lead")
+            << QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-g", "100"} << "pattern.mkv" << "00:00:17.3";
+    }
+    void firstPictureIsWhole()
+    {
+        QFETCH(QStringList, encoding);
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        const QString source = at(name);
+        make(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=30"} + encoding + QStringList{source});
+        const QString out = convert(source, QStringLiteral(" -c:v libx264 -preset ultrafast"), QStringLiteral(".mp4"),
+                                    start, QStringLiteral("00:00:02"));
+        QVERIFY(!out.isEmpty());
+        const QImage got = FrameAt(out, 0, at(QStringLiteral("got.pgm")));
+        // The source's own picture there, decoded from its start.
+        const QString want = at(QStringLiteral("want.pgm"));
+        TestUtil::run(QStringLiteral(ORVELLE_FFMPEG), {"-hide_banner", "-loglevel", "error", "-y", "-i", source, "-ss",
+                                                      QString::number(TimeToSeconds(start)), "-frames:v", "1",
+                                                      "-pix_fmt", "gray", want});
+        const QImage expected(want);
+        QCOMPARE(got.size(), expected.size());
+        double difference = 0;
+        for (int y = 0; y < got.height(); ++y) {
+            for (int x = 0; x < got.width(); ++x)
+                difference += qAbs(qGray(got.pixel(x, y)) - qGray(expected.pixel(x, y)));
+        }
+        difference /= got.width() * got.height();
+        QVERIFY2(difference < 8, qPrintable(QStringLiteral("differs by %1 grey levels a pixel").arg(difference)));
     }
 
     // A text subtitle burnt in after a seek is the one of the cut's time, not of the

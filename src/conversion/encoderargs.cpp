@@ -27,7 +27,9 @@ CutOptionTexts TaskCutOptions(const ltvItemData &task)
     CutOptionTexts cut;
     if (shown(task.StartSecs) != shown(task.FullStartSecs)) {
         const long long tenths = RoundHalfEven(task.StartSecs * 10);
-        if (tenths <= SeekLeadSecs * 10) {
+        // A seek to the file's first second is no gain, and lands badly in some AVI files
+        // (packed B-frames: the pictures up to the next key frame come out grey).
+        if (tenths < (SeekLeadSecs + 1) * 10) {
             cut.output = QStringLiteral(" -ss ") + task.StartTime;
         } else {
             cut.inputSeekSecs = (tenths - SeekLeadSecs * 10) / 10.0;

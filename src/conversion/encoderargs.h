@@ -7,8 +7,8 @@
 #include <QStringList>
 
 // The task's own cut, as the output editor shows it (times to the tenth):
-//   start  when it differs from the file's start: within SeekLeadSecs of the file's start
-//          the encoder decodes from the start and drops what comes before the cut
+//   start  when it differs from the file's start: within SeekLeadSecs (and a second) of
+//          the file's start the encoder decodes from the start and drops what comes before the cut
 //          (output " -ss " + StartTime); later, it first seeks in the source to
 //          SeekLeadSecs before the cut (input " -ss ", before "-i"), then drops the lead
 //          (output " -ss " + SeekLeadSecs). A seek lands on a picture's key frame: a cut
