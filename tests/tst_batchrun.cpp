@@ -278,8 +278,12 @@ private Q_SLOTS:
                                                << false << 1 << "a_2.avi";
         QTest::newRow("counting on") << QStringList{"a.mp4", "a_1.avi"} << "in/a.avi" << "" << ".avi" << true << 0
                                      << "a_1_2.avi";
-        QTest::newRow("counting on twice") << QStringList{"a.mp4", "a_3.avi", "a_3_2.avi"} << "out/a.mp4" << ""
-                                           << ".avi" << false << 2 << "a_3_3.avi";
+        // Overwriting: the numbered name an earlier run of the same list wrote is replaced,
+        // not counted past (running a list again replaces the same files).
+        QTest::newRow("overwrite: an earlier run's numbered name replaced")
+            << QStringList{"a.mp4", "a_3.avi", "a_3_2.avi"} << "out/a.mp4" << "" << ".avi" << false << 2 << "a_3.avi";
+        QTest::newRow("rename: counting on twice") << QStringList{"a.mp4", "a_3.avi", "a_3_2.avi"} << "in/a.avi" << ""
+                                                   << ".avi" << true << 2 << "a_3_3.avi";
     }
     void outputPath()
     {
@@ -776,17 +780,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("taken");  // the first output name is taken, "_1" is added
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("longer extension") << QString(252, QLatin1Char('a')) + QStringLiteral(".ts") << false << true;
-        QTest::newRow("multi-byte letters") << QString(126, QChar(0xe9)) + QStringLiteral(".ts") << false << true;
-        QTest::newRow("fits") << QString(251, QLatin1Char('a')) + QStringLiteral(".ts") << false << false;
-        QTest::newRow("fits, number added") << QString(251, QLatin1Char('a')) + QStringLiteral(".ts") << true << true;
+        QTest::addColumn<QString>("reason");  // empty: not refused
+        const QString tooLong = QStringLiteral("the output name is longer than 255 bytes");
+        QTest::newRow("longer extension") << QString(252, QLatin1Char('a')) + QStringLiteral(".ts") << false << tooLong;
+        QTest::newRow("multi-byte letters") << QString(126, QChar(0xe9)) + QStringLiteral(".ts") << false << tooLong;
+        QTest::newRow("fits") << QString(251, QLatin1Char('a')) + QStringLiteral(".ts") << false << QString();
+        QTest::newRow("fits, number added") << QString(251, QLatin1Char('a')) + QStringLiteral(".ts") << true << tooLong;
+        // The next run into the folder would take it for a killed run's leftover.
+        QTest::newRow("a temporary file's form") << QStringLiteral(".v.orvelle-tmp-vm-abc123.ts") << false
+                                                 << "the output name has the form of the program's temporary files";
     }
     void outputNameTooLong()
     {
         QFETCH(QString, source);
         QFETCH(bool, taken);
-        QFETCH(bool, refused);
+        QFETCH(QString, reason);
+        const bool refused = !reason.isEmpty();
         QTemporaryDir dir, out;
         TaskList tasks;
         const QString src = fakeTask(tasks, dir.path(), source, QStringLiteral("00:00:10"));
@@ -799,7 +808,7 @@ private Q_SLOTS:
         const auto end = runToEnd(run, c);
         QCOMPARE(end.value(1).toInt(), refused ? 1 : 0);
         QCOMPARE(statuses(tasks), QStringList{refused ? QStringLiteral("Error") : QStringLiteral("Complete")});
-        QCOMPARE(run.failureReason(src), refused ? QStringLiteral("the output name is longer than 255 bytes") : QString());
+        QCOMPARE(run.failureReason(src), reason);
         // A refused task starts nothing and leaves nothing in the folder.
         QCOMPARE(calls(dir.path()).size(), refused ? 0 : 1);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), refused ? int(taken) : 1);

@@ -115,15 +115,19 @@ QString ChooseOutputPath(const QString &outputFolder, const ltvItemData &task, i
         return path;
     };
     state = StateOf(first);
-    if (!(state.taken && renameSetting && renameSetting()) && !isSource(first))
+    const bool renaming = renameSetting && renameSetting();
+    if (!(state.taken && renaming) && !isSource(first))
         return give(first);
-    // Renamed: never onto an existing file, so count on until the name is free.
+    // The name with the task's number. When renaming, never onto an existing file: count
+    // on until the name is free. When overwriting (the first name is the run's own or a
+    // source), a file left there by an earlier run is replaced, so that running the same
+    // list again replaces the same files.
     const QString ext = task.NewExt.isEmpty() ? outputExt : task.NewExt;
     const QString base = folder + task.NewName + QLatin1Char('_') + QString::number(index + 1);
     QString path = base + ext;
     for (int n = 2;; ++n) {
         state = StateOf(path);
-        if (!state.taken && !isSource(path))
+        if ((!state.taken || !renaming) && !isSource(path))
             return give(path);
         path = base + QLatin1Char('_') + QString::number(n) + ext;
     }

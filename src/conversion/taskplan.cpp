@@ -1,7 +1,10 @@
 #include "conversion/taskplan.h"
 
 #include "conversion/encoderargs.h"
+#include "conversion/outputfile.h"
 #include "tasks/tasklist.h"
+
+#include <QFileInfo>
 
 TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row, RunNames &names,
                   const MediaInfo *media)
@@ -29,6 +32,12 @@ TaskPlan PlanTask(const BatchRunConfig &config, const ltvItemData &task, int row
     if (!plan.Media.Refused && FileNameTooLong(plan.Output)) {
         plan.Media.Refused = true;
         plan.Media.Reason = QStringLiteral("the output name is longer than %1 bytes").arg(MostNameBytes);
+    }
+    // A finished output of such a name would be taken for a killed run's leftover and
+    // removed by the next run into the folder.
+    if (!plan.Media.Refused && PendingOutput::IsTemporaryName(QFileInfo(plan.Output).fileName())) {
+        plan.Media.Refused = true;
+        plan.Media.Reason = QStringLiteral("the output name has the form of the program's temporary files");
     }
     plan.CommandLine = EncoderCommandLineText(task.SourceFile, plan.InputOptions, plan.Options, plan.Output);
     return plan;
