@@ -362,11 +362,40 @@ private Q_SLOTS:
         } else {
             QVERIFY(f->Run);
             QTRY_VERIFY_WITH_TIMEOUT(!f->Run->isRunning(), 20000);
+            if (box.contains("1 MB"))
+                QCOMPARE(readFile(appDir + "Preferences.ini"), file);  // not replaced at Start either
         }
         boxes->clear();
         QVERIFY(f->close());
         if (box.contains("1 MB"))
             QCOMPARE(readFile(appDir + "Preferences.ini"), file);  // reported again, not replaced
+    }
+
+    // A run's profile and output folder are kept when it starts: after a crash its tasks
+    // are offered again, and convert as the run would have, not with the choices of the
+    // window's last close.
+    void runKeepsItsChoices()
+    {
+        QTemporaryDir dir;
+        const QString appDir = TestUtil::makeAppDir(dir, false);
+        writeProfiles(appDir, 3);
+        auto f = start(appDir);
+        QCOMPARE(f->cmbProfile->currentIndex(), 0);
+        const QString out = dir.filePath(QStringLiteral("run out")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(out));
+        f->cmbProfile->setCurrentIndex(2);
+        f->cmbProfileChange();
+        f->edtOutputdir->setText(out);
+        RunHelpers::addTask(f->Tasks, appDir + "Preferences.ini", QStringLiteral("00:00:01"), QString());
+        f->tbtnStartClick();
+        QVERIFY(f->Run);
+        // Read as the next start reads it, the window still open.
+        const StoredPreferences kept = ReadStoredPreferences(appDir);
+        QCOMPARE(kept.profile, 2);
+        QCOMPARE(kept.general.outputPath, out);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->Run->isRunning(), 20000);
+        boxes->clear();
+        QVERIFY(f->close());
     }
 
     void readingForToolsLeavesTheFileAlone()

@@ -387,7 +387,7 @@ public:
 
     // ---- preferences and dialog openers (mainform_prefs.cpp)
     void LoadPreferences();
-    void SavePreferences();
+    void SavePreferences(bool report = true);
     void tbtnSettingClick();
     void bbtnSettingClick();
     void tbtnAboutClick();

@@ -42,10 +42,10 @@ void TMainForm::LoadPreferences()
     }
 }
 
-void TMainForm::SavePreferences()
+void TMainForm::SavePreferences(bool report)
 {
-    // A failure is shown and the window closes all the same.
-    ReportErrors([this] {
+    // A failure is shown (unless not to be reported) and the window closes all the same.
+    const auto save = [this] {
         TNewInifile *store = new TNewInifile(Layout.preferencesPath());
         // The settings dialog's General controls are the preferences (made now if it was
         // never used, reading them as stored).
@@ -55,7 +55,15 @@ void TMainForm::SavePreferences()
         WriteProfileName(*store, cmbProfile->currentIndex() >= 0 ? cmbProfile->currentText() : QString());
         WritePreferences(*store, cmbProfile->currentIndex(), s);
         SaveAndFree(store);
-    });
+    };
+    if (report) {
+        ReportErrors(save);
+        return;
+    }
+    try {
+        save();
+    } catch (const AppError &) {
+    }
 }
 
 void TMainForm::tbtnSettingClick()

@@ -146,6 +146,10 @@ void TMainForm::StartRun(const QList<int> &rows)
         UnlockControlsAfterRun();
         return;
     }
+    // The profile and the folder the run converts with are kept now, not only when the
+    // window closes: tasks offered again after a crash convert as this run would have.
+    // (A failure is said when the window closes.)
+    SavePreferences(false);
     ConvertTasks(RunOptions, runRows);
 }
 
